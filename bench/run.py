@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the shipped program against the echo floor on fresh drives over /mnt,
-in interleaved rounds (bench/README.md tells how), in the private mount
-namespace bench/run.sh starts it in."""
+in rounds that run both at once on one processor (bench/README.md tells how),
+in the private mount namespace bench/run.sh starts it in."""
 import argparse
 import fcntl
 import os
@@ -11,7 +11,10 @@ import subprocess
 import sys
 import time
 
+# Each contender fills a drive of its own; the program's is drive C (Q under Wine).
+CONTENDERS = ("verrant", "echo-floor")
 DRIVE = "/mnt/c"
+DRIVE_OF = {"verrant": DRIVE, "echo-floor": "/mnt/d"}
 TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests")
 # Per drive: widths (making, full); mkfs words and size in MiB (making,
 # full); the room a filler file leaves on the full one, in KiB (None: none).
@@ -40,62 +43,79 @@ def run(command, **kwargs):
                                                   done.stdout.decode(errors="replace").strip()))
 
 
-def mount(args, kind, full, width):
-    """Mounts a fresh drive of the kind as /mnt/c, caches dropped and free memory
-    compacted first, so that no trial runs on what the last one left behind."""
-    for setting in ("drop_caches", "compact_memory"):
+def settle():
+    """Drops the caches and compacts free memory, so that no trial runs on
+    what the last one left behind."""
+    for setting, value in (("drop_caches", "3"), ("compact_memory", "1")):
         with open("/proc/sys/vm/" + setting, "w") as f:
-            f.write("3" if setting == "drop_caches" else "1")
-    if DRIVES[kind][1] is None:
-        inodes = 30 if full else folders(width) + 1
-        run(["mount", "-t", "tmpfs", "-o", "size=8g,nr_inodes=%d" % inodes, "bench", DRIVE])
-    else:
-        mkfs, megabytes = DRIVES[kind][1][full]
-        leave = [str(DRIVES[kind][2])] if full and DRIVES[kind][2] is not None else []
-        run(["bash", os.path.join(TESTS, "drive.sh"), "make", args.image, kind, str(megabytes)] + mkfs)
-        run(["bash", os.path.join(TESTS, "drive.sh"), "mount", args.image, kind, DRIVE] + leave)
+            f.write(value)
+
+
+def mount(args, kind, full, width, names=CONTENDERS):
+    """Mounts a fresh drive of the kind for each named contender, then settles."""
+    for name in names:
+        drive, image = DRIVE_OF[name], image_of(args, name)
+        if DRIVES[kind][1] is None:
+            inodes = 30 if full else folders(width) + 1
+            run(["mount", "-t", "tmpfs", "-o", "size=8g,nr_inodes=%d" % inodes, "bench", drive])
+        else:
+            mkfs, megabytes = DRIVES[kind][1][full]
+            leave = [str(DRIVES[kind][2])] if full and DRIVES[kind][2] is not None else []
+            run(["bash", os.path.join(TESTS, "drive.sh"), "make", image, kind, str(megabytes)] + mkfs)
+            # A FUSE driver runs on the contenders' processor, its time counted as theirs.
+            run(["bash", os.path.join(TESTS, "drive.sh"), "mount", image, kind, drive] + leave, preexec_fn=pin)
+        info = os.statvfs(drive)
+        if full and info.f_favail > 64 and info.f_bavail * info.f_frsize > 2 * (DRIVES[kind][2] or 0) * 1024 + (1 << 20):
+            sys.exit("the %s drive is not full: %d inodes and %d KiB free" %
+                     (kind, info.f_favail, info.f_bavail * info.f_frsize // 1024))
     # What mkfs and the filler left to write goes now, not during the trial.
     os.sync()
-    info = os.statvfs(DRIVE)
-    if full and info.f_favail > 64 and info.f_bavail * info.f_frsize > 2 * (DRIVES[kind][2] or 0) * 1024 + (1 << 20):
-        sys.exit("the %s drive is not full: %d inodes and %d KiB free" %
-                 (kind, info.f_favail, info.f_bavail * info.f_frsize // 1024))
+    settle()
 
 
-def unmount(args, kind):
-    # The Wine server may still hold the handles of a program just ended.
-    for _ in range(100):
-        if subprocess.run(["umount", DRIVE], stderr=subprocess.DEVNULL).returncode == 0:
-            break
-        time.sleep(0.05)
-    else:
-        run(["umount", DRIVE])
-    # ntfs-3g writes the volume out after the unmount; wait for it.
-    while kind == "ntfs" and subprocess.run(["pgrep", "-f", "^ntfs-3g .*" + args.image],
-                                            stdout=subprocess.DEVNULL).returncode == 0:
-        time.sleep(0.05)
+def unmount(args, kind, names=CONTENDERS):
+    for name in names:
+        drive = DRIVE_OF[name]
+        # The Wine server may still hold the handles of a program just ended.
+        for _ in range(100):
+            if subprocess.run(["umount", drive], stderr=subprocess.DEVNULL).returncode == 0:
+                break
+            time.sleep(0.05)
+        else:
+            run(["umount", drive])
+        # ntfs-3g writes the volume out after the unmount; wait for it.
+        while kind == "ntfs" and helper(args, kind, name):
+            time.sleep(0.05)
 
 
-def used_inodes():
-    info = os.statvfs(DRIVE)
+def image_of(args, name):
+    return os.path.join(args.work, name + ".img")
+
+
+def prefix_of(args, name):
+    return os.path.join(args.work, "wineprefix-" + name)
+
+
+def used_inodes(drive):
+    info = os.statvfs(drive)
     return info.f_files - info.f_ffree
 
 
-def tree():
+def tree(drive):
     """Every folder on the drive, relative to it, sorted."""
-    return sorted(os.path.relpath(os.path.join(top, name), DRIVE)
-                  for top, dirs, _ in os.walk(DRIVE) for name in dirs)
+    return sorted(os.path.relpath(os.path.join(top, name), drive)
+                  for top, dirs, _ in os.walk(drive) for name in dirs)
 
 
 def command(args, wine, name, width):
     """The command of the program or its echo floor, natively or under Wine."""
     if wine:
         program = "bench_verrant_w%d.exe" % width if name == "verrant" else "bench_echo_floor.exe"
-        return under_wine(args, args.wine, os.path.join(args.windows_build, "bench", program)) + \
+        return under_wine(prefix_of(args, name), args.wine, os.path.join(args.windows_build, "bench", program)) + \
             ([] if name == "verrant" else [str(width), "Q"])
     if name == "verrant":
         return [program_path(args, width)]
-    return [os.path.join(args.build, "bench", "bench_echo_floor"), str(width), "C", DRIVE]
+    return [os.path.join(args.build, "bench", "bench_echo_floor"), str(width), "C", DRIVE_OF[name]]
 
 
 def program_path(args, width):
@@ -106,21 +126,60 @@ def answers(args, wine):
     return open(os.path.join(args.work, "answers-Q" if wine else "answers-C"), "rb")
 
 
-def timed_run(args, wine, name, width):
-    """Runs one, its output going to the file "output"; returns its seconds."""
-    with answers(args, wine) as stdin, open(os.path.join(args.work, "output"), "wb") as stdout:
-        start = time.perf_counter()
-        status = subprocess.run(command(args, wine, name, width), stdin=stdin, stdout=stdout,
-                                preexec_fn=pin).returncode
-        seconds = time.perf_counter() - start
-    if status != 0:
-        sys.exit("%s failed with status %d" % (name, status))
-    return seconds
+def output_of(args, name):
+    return os.path.join(args.work, "output-" + name)
 
 
 def pin():
-    """Keeps a timed run on the last processor, wherever the scheduler would move it."""
+    """Keeps a process on the last processor, wherever the scheduler would move it."""
     os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
+
+
+def helper(args, kind, name):
+    """The process that does part of a contender's work, if any: the FUSE
+    driver of its NTFS drive, the Wine server of its prefix."""
+    if kind == "wine":
+        return args.servers.get(name)
+    pattern = "^ntfs-3g .*" + image_of(args, name)
+    found = subprocess.run(["pgrep", "-f", pattern], stdout=subprocess.PIPE).stdout.split() if kind == "ntfs" else []
+    return int(found[0]) if found else None
+
+
+def helper_seconds(args, kind, name):
+    """The processor seconds the contender's helper has taken so far."""
+    pid = helper(args, kind, name)
+    if pid is None:
+        return 0.0
+    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def run_contenders(args, kind, width, names):
+    """Starts the named contenders in that order, all on one processor, each
+    on its drive, its output going to its output file. Returns the processor
+    seconds each took (its helper's included) and the seconds it all took."""
+    wine = kind == "wine"
+    helped = {name: helper_seconds(args, kind, name) for name in names}
+    children, seconds = {}, {}
+    start = time.perf_counter()
+    for name in names:
+        with answers(args, wine) as stdin, open(output_of(args, name), "wb") as stdout:
+            child = subprocess.Popen(command(args, wine, name, width), stdin=stdin, stdout=stdout, preexec_fn=pin)
+            children[child.pid] = (name, child)
+    # Each child is waited for here, with its usage, and nowhere else.
+    while children:
+        pid, status, usage = os.wait4(-1, 0)
+        name, child = children.pop(pid, (None, None))
+        if name is None:
+            continue
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            sys.exit("%s failed with status %d" % (name, child.returncode))
+        seconds[name] = usage.ru_utime + usage.ru_stime
+    wall = time.perf_counter() - start
+    for name in names:
+        seconds[name] += helper_seconds(args, kind, name) - helped[name]
+    return seconds, wall
 
 
 def walk_transcript(output, wine):
@@ -130,65 +189,68 @@ def walk_transcript(output, wine):
     return output[start:end] if start >= 0 and end >= 0 else None
 
 
-def check_floor(args, wine, kind):
+def check_floor(args, kind):
     """Stops unless the echo floor writes the program's transcript of the walk
     and makes its tree, at width 2, on a drive with room and on a full one."""
     for full in (False, True):
-        seen = {}
-        for name in ("verrant", "echo-floor"):
-            mount(args, kind, full, 2)
-            timed_run(args, wine, name, 2)
-            seen[name] = (open(os.path.join(args.work, "output"), "rb").read(), tree())
-            unmount(args, kind)
-        program, floor = seen["verrant"], seen["echo-floor"]
-        if walk_transcript(program[0], wine) != floor[0] or program[1] != floor[1]:
+        mount(args, kind, full, 2)
+        run_contenders(args, kind, 2, CONTENDERS)
+        program, floor = ((open(output_of(args, name), "rb").read(), tree(DRIVE_OF[name])) for name in CONTENDERS)
+        unmount(args, kind)
+        if walk_transcript(program[0], kind == "wine") != floor[0] or program[1] != floor[1]:
             sys.exit("on %s (%s) the echo floor's transcript or tree differs from the program's" %
                      (kind, "full" if full else "making"))
 
 
-def trials(args, wine, kind, width, full, rounds, shuffle):
-    """Seconds of each contender's runs in rounds of four, A B B A in a
-    shuffled order, so that the machine's speed drifting within a round
-    weighs on both alike: a round's two runs of each stand side by side."""
-    seconds = {"verrant": [], "echo-floor": []}
+def trials(args, kind, width, full, rounds, shuffle):
+    """Processor seconds of each contender in rounds that run both at once on
+    one processor, started in a shuffled order: the machine's speed, which
+    drifts from one second to the next, weighs on both alike. First each runs
+    alone, uncounted, to warm the row up; the program's run gives its pace.
+    Returns its seconds alone and both contenders' seconds by round."""
+    seconds = {name: [] for name in CONTENDERS}
+    alone = None
     for number in range(-1, rounds):
-        order = shuffle.sample(sorted(seconds), 2)
-        for name in order if number < 0 else order + order[::-1]:
-            mount(args, kind, full, width)
-            before = used_inodes()
+        for names in [(name,) for name in CONTENDERS] if number < 0 else [shuffle.sample(CONTENDERS, 2)]:
+            mount(args, kind, full, width, names)
+            before = {name: used_inodes(DRIVE_OF[name]) for name in names}
             try:
-                seconds[name].append(timed_run(args, wine, name, width))
+                took, wall = run_contenders(args, kind, width, names)
                 # Counted by the file system where it counts inodes (ntfs-3g's are estimates).
-                made = len(tree()) if kind in ("btrfs", "ntfs") else used_inodes() - before
+                made = {name: len(tree(DRIVE_OF[name])) if kind in ("btrfs", "ntfs")
+                        else used_inodes(DRIVE_OF[name]) - before[name] for name in names}
             finally:
-                unmount(args, kind)
-            if not full and made != folders(width):
-                sys.exit("%s made %d folders on %s, not %d" % (name, made, kind, folders(width)))
-    # The first run of each warmed the machine up for the row and is not counted.
-    return seconds["verrant"][1:], seconds["echo-floor"][1:]
+                unmount(args, kind, names)
+            for name in names:
+                if not full and made[name] != folders(width):
+                    sys.exit("%s made %d folders on %s, not %d" % (name, made[name], kind, folders(width)))
+                if number >= 0:
+                    seconds[name].append(took[name])
+            if names == ("verrant",):
+                alone = wall
+    return alone, seconds["verrant"], seconds["echo-floor"]
 
 
 def ratios(program, floor):
     """(median of the rounds' ratios, their range), (fastest against fastest,
-    its range leaving out one round), from rounds of two runs each."""
-    rounds = range(len(program) // 2)
-    pairs = [sum(floor[2 * i:2 * i + 2]) / sum(program[2 * i:2 * i + 2]) for i in rounds]
-    left_out = [min(floor[:2 * i] + floor[2 * i + 2:]) / min(program[:2 * i] + program[2 * i + 2:])
-                for i in rounds] if len(pairs) > 1 else [min(floor) / min(program)]
+    its range leaving out one round)."""
+    pairs = [f / p for p, f in zip(program, floor)]
+    left_out = [min(floor[:i] + floor[i + 1:]) / min(program[:i] + program[i + 1:])
+                for i in range(len(pairs))] if len(pairs) > 1 else [min(floor) / min(program)]
     return ((statistics.median(pairs), min(pairs), max(pairs)),
             (min(floor) / min(program), min(left_out), max(left_out)))
 
 
 def count_calls(args, kind, width, full):
     """The program's system calls other than writes, per folder, in one run."""
-    mount(args, kind, full, width)
+    mount(args, kind, full, width, ("verrant",))
     trace = os.path.join(args.work, "trace")
     try:
         with answers(args, False) as stdin:
             subprocess.run(["strace", "-f", "-c", "-o", trace, program_path(args, width)],
                            stdin=stdin, stdout=subprocess.DEVNULL, check=True)
     finally:
-        unmount(args, kind)
+        unmount(args, kind, ("verrant",))
     calls = [line.split() for line in open(trace)]
     return sum(int(f[3]) for f in calls if len(f) >= 5 and f[3].isdigit() and f[-1] not in ("total", "write")) / folders(width)
 
@@ -196,65 +258,88 @@ def count_calls(args, kind, width, full):
 def peak_private_memory(args, width):
     """The program's peak private memory in KiB, read from /proc while it
     runs, its output going through a narrow pipe read slowly, so that it is
-    still there, blocked in a write, at its high-water mark."""
-    mount(args, "tmpfs", False, width)
+    still there, blocked in a write, at its high-water mark: the pages it
+    wrote (Private_Dirty), and with them the clean pages of files that no
+    other process happens to map (Private_Clean)."""
+    mount(args, "tmpfs", False, width, ("verrant",))
     try:
         read_end, write_end = os.pipe()
         fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ
         with answers(args, False) as stdin:
             child = subprocess.Popen([program_path(args, width)], stdin=stdin, stdout=write_end)
         os.close(write_end)
-        private = 0
+        written = with_clean = 0
         while os.read(read_end, 65536):
             try:
                 if program_path(args, width) in open("/proc/%d/cmdline" % child.pid).read():
                     rollup = open("/proc/%d/smaps_rollup" % child.pid).read().split()
-                    private = max(private, sum(int(rollup[i + 1]) for i, word in enumerate(rollup)
-                                               if word in ("Private_Clean:", "Private_Dirty:")))
-            except (OSError, IndexError, ValueError):
+                    kib = {word: int(rollup[i + 1]) for i, word in enumerate(rollup) if word.startswith("Private_")}
+                    written = max(written, kib["Private_Dirty:"])
+                    with_clean = max(with_clean, kib["Private_Dirty:"] + kib["Private_Clean:"])
+            except (OSError, IndexError, KeyError, ValueError):
                 pass
         child.wait()
         os.close(read_end)
-        return private
+        return written, with_clean
     finally:
-        unmount(args, "tmpfs")
+        unmount(args, "tmpfs", ("verrant",))
 
 
-def under_wine(args, *words):
-    """The command that runs words under the benchmark's Wine prefix."""
-    return ["bash", os.path.join(TESTS, "wine.sh"), args.prefix] + list(words)
+def under_wine(prefix, *words):
+    """The command that runs words under the Wine prefix."""
+    return ["bash", os.path.join(TESTS, "wine.sh"), prefix] + list(words)
 
 
 def prepare_wine(args):
-    """The benchmark's Wine prefix, drive Q leading to /mnt/c, and a Wine
-    server kept running for every trial."""
-    run(under_wine(args, args.wine, "--version"))
-    os.symlink(DRIVE, os.path.join(args.prefix, "dosdevices", "q:"))
-    subprocess.Popen(under_wine(args, "wineserver", "-p")).wait()
+    """A Wine prefix for each contender, its drive Q leading to the
+    contender's drive, and a Wine server of its own kept running for every
+    trial on the contenders' processor. The second prefix is a copy of the
+    first, made once."""
+    first = prefix_of(args, CONTENDERS[0])
+    run(under_wine(first, args.wine, "--version"))
+    for name in CONTENDERS[1:]:
+        run(["cp", "-a", first, prefix_of(args, name)])
+    for name in CONTENDERS:
+        os.symlink(DRIVE_OF[name], os.path.join(prefix_of(args, name), "dosdevices", "q:"))
+        subprocess.Popen(under_wine(prefix_of(args, name), "wineserver", "-p"), preexec_fn=pin).wait()
+        args.servers[name] = wine_server(prefix_of(args, name))
+
+
+def wine_server(prefix):
+    """The process of the Wine server of the prefix, known by its environment."""
+    mark = b"WINEPREFIX=" + prefix.encode()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if b"wineserver" in open("/proc/%s/cmdline" % pid, "rb").read() and \
+                    mark in open("/proc/%s/environ" % pid, "rb").read().split(b"\0"):
+                return int(pid)
+        except OSError:
+            pass
+    sys.exit("no Wine server runs for " + prefix)
 
 
 def stop_wine(args):
-    for how in ("-k", "-w"):
-        subprocess.run(under_wine(args, "wineserver", how), stderr=subprocess.DEVNULL)
+    for name in CONTENDERS:
+        for how in ("-k", "-w"):
+            subprocess.run(under_wine(prefix_of(args, name), "wineserver", how), stderr=subprocess.DEVNULL)
 
 
 def measure(args, kind, shuffle):
     """Both scenarios on one kind of drive; prints and returns their rows."""
-    wine = kind == "wine"
-    if wine:
+    if kind == "wine":
         prepare_wine(args)
-    check_floor(args, wine, "tmpfs" if wine else kind)
+    check_floor(args, kind)
     rows = []
     for full in (False, True):
         width = args.width or DRIVES[kind][0][full]
         rounds = args.rounds if kind == "tmpfs" else args.image_rounds
-        program, floor = trials(args, wine, kind, width, full, rounds, shuffle)
-        calls = None if wine else count_calls(args, kind, width, full)
-        rows.append((kind, "full" if full else "making", width, folders(width) / statistics.median(program),
+        alone, program, floor = trials(args, kind, width, full, rounds, shuffle)
+        calls = None if kind == "wine" else count_calls(args, kind, width, full)
+        rows.append((kind, "full" if full else "making", width, folders(width) / alone,
                      ratios(program, floor), calls))
         print("%-6s %-7s %5d %11.0f   %.3f (%.3f-%.3f)   %.3f (%.3f-%.3f)   %s" % (
             rows[-1][:4] + rows[-1][4][0] + rows[-1][4][1] + ("-" if calls is None else "%.5f" % calls,)), flush=True)
-    if wine:
+    if kind == "wine":
         stop_wine(args)
     return rows
 
@@ -295,30 +380,30 @@ def main():
     # that no trial waits on the machine's own disk writing out what an
     # earlier one left, and vanish with the namespace.
     run(["mount", "-t", "tmpfs", "-o", "size=4g", "bench", "/mnt"])
-    args.work = "/mnt/work"
-    args.image, args.prefix = os.path.join(args.work, "drive.img"), os.path.join(args.work, "wineprefix")
-    os.makedirs(DRIVE)
-    os.makedirs(args.work)
+    args.work, args.servers = "/mnt/work", {}
+    for folder in list(DRIVE_OF.values()) + [args.work]:
+        os.makedirs(folder)
     try:
         for letter in "CQ":
             with open(os.path.join(args.work, "answers-" + letter), "w") as f:
                 f.write("y\n%s\n" % letter.lower())
-        print("%d rounds on tmpfs, %d on the others; ratios are the echo floor's seconds over the "
-              "program's.\n%-6s %-7s %5s %11s   %-22s %-22s %s" %
+        print("%d rounds on tmpfs, %d on the others; ratios are the echo floor's processor seconds over "
+              "the program's, folders/s the program's alone.\n%-6s %-7s %5s %11s   %-22s %-22s %s" %
               (args.rounds, args.image_rounds, "drive", "phase", "width", "folders/s",
                "median (range)", "fastest (range)", "calls/folder"))
         shuffle = random.Random(1)
         rows = [row for kind in args.drives.split(",") for row in measure(args, kind, shuffle)]
-        private = {width: peak_private_memory(args, width) for width in (2, args.width or 10)}
-        print("\nPeak private memory: %s" % ", ".join("%d KiB at width %d" % (kib, width)
-                                                    for width, kib in sorted(private.items())))
+        memory = {width: peak_private_memory(args, width) for width in (2, args.width or 10)}
+        print("\nPeak private memory: %s" % ", ".join("%d KiB at width %d (%d with clean pages of files)" %
+                                                    (kib[0], width, kib[1]) for width, kib in sorted(memory.items())))
+        private = {width: kib[0] for width, kib in memory.items()}
         if args.width:
             print("\nTargets are judged only at each drive's own widths.")
         else:
             judge(rows, private)
     finally:
         # Nothing the namespace started outlives it: a Wine server, a FUSE driver.
-        if os.path.isdir(args.prefix):
+        if os.path.isdir(prefix_of(args, CONTENDERS[0])):
             stop_wine(args)
         subprocess.run(["umount", "-R", "/mnt"], stderr=subprocess.DEVNULL)
 
