@@ -54,7 +54,7 @@ def settle():
 def mount(args, kind, full, width, names=CONTENDERS):
     """Mounts a fresh drive of the kind for each named contender, then settles."""
     for name in names:
-        drive, image = DRIVE_OF[name], image_of(args, name)
+        drive, image = DRIVE_OF[name], work(args, "image", name)
         if DRIVES[kind][1] is None:
             inodes = 30 if full else folders(width) + 1
             run(["mount", "-t", "tmpfs", "-o", "size=8g,nr_inodes=%d" % inodes, "bench", drive])
@@ -84,16 +84,13 @@ def unmount(args, kind, names=CONTENDERS):
         else:
             run(["umount", drive])
         # ntfs-3g writes the volume out after the unmount; wait for it.
-        while kind == "ntfs" and helper(args, kind, name):
+        while kind == "ntfs" and ntfs_driver(args, name):
             time.sleep(0.05)
 
 
-def image_of(args, name):
-    return os.path.join(args.work, name + ".img")
-
-
-def prefix_of(args, name):
-    return os.path.join(args.work, "wineprefix-" + name)
+def work(args, what, name):
+    """A contender's image, output or wineprefix, in the work folder."""
+    return os.path.join(args.work, "%s-%s" % (what, name))
 
 
 def used_inodes(drive):
@@ -111,7 +108,7 @@ def command(args, wine, name, width):
     """The command of the program or its echo floor, natively or under Wine."""
     if wine:
         program = "bench_verrant_w%d.exe" % width if name == "verrant" else "bench_echo_floor.exe"
-        return under_wine(prefix_of(args, name), args.wine, os.path.join(args.windows_build, "bench", program)) + \
+        return under_wine(work(args, "wineprefix", name), args.wine, os.path.join(args.windows_build, "bench", program)) + \
             ([] if name == "verrant" else [str(width), "Q"])
     if name == "verrant":
         return [program_path(args, width)]
@@ -126,28 +123,21 @@ def answers(args, wine):
     return open(os.path.join(args.work, "answers-Q" if wine else "answers-C"), "rb")
 
 
-def output_of(args, name):
-    return os.path.join(args.work, "output-" + name)
-
-
 def pin():
     """Keeps a process on the last processor, wherever the scheduler would move it."""
     os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
 
 
-def helper(args, kind, name):
-    """The process that does part of a contender's work, if any: the FUSE
-    driver of its NTFS drive, the Wine server of its prefix."""
-    if kind == "wine":
-        return args.servers.get(name)
-    pattern = "^ntfs-3g .*" + image_of(args, name)
-    found = subprocess.run(["pgrep", "-f", pattern], stdout=subprocess.PIPE).stdout.split() if kind == "ntfs" else []
+def ntfs_driver(args, name):
+    """The process of the FUSE driver of the contender's NTFS drive, if any."""
+    found = subprocess.run(["pgrep", "-f", "^ntfs-3g .*" + work(args, "image", name)], stdout=subprocess.PIPE).stdout.split()
     return int(found[0]) if found else None
 
 
 def helper_seconds(args, kind, name):
-    """The processor seconds the contender's helper has taken so far."""
-    pid = helper(args, kind, name)
+    """The processor seconds taken so far by the process that does part of a
+    contender's work, if any: the driver of its NTFS drive, its Wine server."""
+    pid = ntfs_driver(args, name) if kind == "ntfs" else args.servers.get(name) if kind == "wine" else None
     if pid is None:
         return 0.0
     fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
@@ -163,15 +153,12 @@ def run_contenders(args, kind, width, names):
     children, seconds = {}, {}
     start = time.perf_counter()
     for name in names:
-        with answers(args, wine) as stdin, open(output_of(args, name), "wb") as stdout:
-            child = subprocess.Popen(command(args, wine, name, width), stdin=stdin, stdout=stdout, preexec_fn=pin)
-            children[child.pid] = (name, child)
-    # Each child is waited for here, with its usage, and nowhere else.
-    while children:
-        pid, status, usage = os.wait4(-1, 0)
-        name, child = children.pop(pid, (None, None))
-        if name is None:
-            continue
+        with answers(args, wine) as stdin, open(work(args, "output", name), "wb") as stdout:
+            children[name] = subprocess.Popen(command(args, wine, name, width), stdin=stdin, stdout=stdout,
+                                              preexec_fn=pin)
+    # Waited for here, with its usage, and nowhere else.
+    for name, child in children.items():
+        _, status, usage = os.wait4(child.pid, 0)
         child.returncode = os.waitstatus_to_exitcode(status)
         if child.returncode != 0:
             sys.exit("%s failed with status %d" % (name, child.returncode))
@@ -195,7 +182,7 @@ def check_floor(args, kind):
     for full in (False, True):
         mount(args, kind, full, 2)
         run_contenders(args, kind, 2, CONTENDERS)
-        program, floor = ((open(output_of(args, name), "rb").read(), tree(DRIVE_OF[name])) for name in CONTENDERS)
+        program, floor = ((open(work(args, "output", name), "rb").read(), tree(DRIVE_OF[name])) for name in CONTENDERS)
         unmount(args, kind)
         if walk_transcript(program[0], kind == "wine") != floor[0] or program[1] != floor[1]:
             sys.exit("on %s (%s) the echo floor's transcript or tree differs from the program's" %
@@ -295,14 +282,15 @@ def prepare_wine(args):
     contender's drive, and a Wine server of its own kept running for every
     trial on the contenders' processor. The second prefix is a copy of the
     first, made once."""
-    first = prefix_of(args, CONTENDERS[0])
+    first = work(args, "wineprefix", CONTENDERS[0])
     run(under_wine(first, args.wine, "--version"))
     for name in CONTENDERS[1:]:
-        run(["cp", "-a", first, prefix_of(args, name)])
+        run(["cp", "-a", first, work(args, "wineprefix", name)])
     for name in CONTENDERS:
-        os.symlink(DRIVE_OF[name], os.path.join(prefix_of(args, name), "dosdevices", "q:"))
-        subprocess.Popen(under_wine(prefix_of(args, name), "wineserver", "-p"), preexec_fn=pin).wait()
-        args.servers[name] = wine_server(prefix_of(args, name))
+        prefix = work(args, "wineprefix", name)
+        os.symlink(DRIVE_OF[name], os.path.join(prefix, "dosdevices", "q:"))
+        subprocess.Popen(under_wine(prefix, "wineserver", "-p"), preexec_fn=pin).wait()
+        args.servers[name] = wine_server(prefix)
 
 
 def wine_server(prefix):
@@ -321,7 +309,7 @@ def wine_server(prefix):
 def stop_wine(args):
     for name in CONTENDERS:
         for how in ("-k", "-w"):
-            subprocess.run(under_wine(prefix_of(args, name), "wineserver", how), stderr=subprocess.DEVNULL)
+            subprocess.run(under_wine(work(args, "wineprefix", name), "wineserver", how), stderr=subprocess.DEVNULL)
 
 
 def measure(args, kind, shuffle):
@@ -403,7 +391,7 @@ def main():
             judge(rows, private)
     finally:
         # Nothing the namespace started outlives it: a Wine server, a FUSE driver.
-        if os.path.isdir(prefix_of(args, CONTENDERS[0])):
+        if os.path.isdir(work(args, "wineprefix", CONTENDERS[0])):
             stop_wine(args)
         subprocess.run(["umount", "-R", "/mnt"], stderr=subprocess.DEVNULL)
 
