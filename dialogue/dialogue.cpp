@@ -5,6 +5,7 @@
 
 #include "dialogue/texts.h"
 #include "platform/console.h"
+#include "platform/os.h"
 #include "tree/tree.h"
 
 namespace {

@@ -15,21 +15,13 @@ namespace {
 const int INPUT_CAPACITY = 4096;
 const int OUTPUT_CAPACITY = 16384;
 const char CTRL_Z = 0x1A;
+const char LINE_END[] = "\r\n";
 
-// The first line feed of text, or its terminator when it has none: one scan
-// finds both, where the C library offers it.
-#ifdef _WIN32
-const char *line_feed_or_end(const char *text) { return text + strcspn(text, "\n"); }
-#else
-const char *line_feed_or_end(const char *text) { return strchrnul(text, '\n'); }
-#endif
-
-// Standard input: how far the current fill is taken, and its state.
+// Standard input: how far the current fill is taken, and whether the input
+// has ended for good (end of data, or a failed read).
 struct InputStream {
     int stream = STDIN_STREAM;
-    bool ready = false;        // set up at the first take
-    bool interactive = false;  // a terminal: flush line-buffered output before a fill
-    bool ended = false;        // end of input seen, or a read failed; no read is made after it
+    bool ended = false;
     int pos = 0;
     int end = 0;
 };
@@ -38,165 +30,86 @@ struct InputStream {
 struct OutputStream {
     int stream = STDOUT_STREAM;
     bool ready = false;          // set up at the first byte printed
+    bool line_buffered = false;  // a terminal: written out at every line end and print_text call
     bool failed = false;         // a write failed; everything after it is dropped
-    bool line_buffered = false;  // a terminal: written out at every line end and call
     int length = 0;
-    // How far text may fill the buffer with nothing else due: its capacity
-    // once a block-buffered stream is set up, 0 before that, on a terminal
-    // and once the stream failed. One comparison then admits the usual case.
+    // How far bytes may fill the buffer with nothing else due: its capacity
+    // for a set-up, sound, block-buffered stream, else 0. One comparison
+    // then admits the usual case.
     int quick_limit = 0;
 };
 
 // The two streams live for the whole run; every service below shares them.
-// Their bytes are kept apart from them, in memory the system zeroes at
-// start-up, so they take no room in the program file.
 InputStream input;
 OutputStream output;
 char input_bytes[INPUT_CAPACITY];
 char output_bytes[OUTPUT_CAPACITY];
 
-void set_up_output() {
-    if (output.ready) return;
-    output.ready = true;
-    output.line_buffered = os_is_terminal(output.stream);
-    output.quick_limit = output.line_buffered ? 0 : OUTPUT_CAPACITY;
-}
-
-// True when count more bytes fit the buffer of a set-up, block-buffered,
-// sound stream.
-bool takes_quickly(int count) { return count <= output.quick_limit - output.length; }
-
 // Writes out the pending bytes; a refused or short write fails the stream.
-void drain_output() {
-    if (output.length == 0 || output.failed) return;
-    int written = os_write(output.stream, output_bytes, output.length);
-    if (written != output.length) {
+void drain() {
+    if (output.length > 0 && !output.failed && os_write(output.stream, output_bytes, output.length) != output.length) {
         output.failed = true;
         output.quick_limit = 0;
     }
     output.length = 0;
 }
 
-// Appends bytes that hold no line feed, writing out every block they fill;
-// returns false once the stream failed. Kept out of line, so that the usual
-// case below stays small.
-[[gnu::noinline]] bool put_in_blocks(const char *bytes, int count) {
-    while (count > 0 && !output.failed) {
-        if (output.length == OUTPUT_CAPACITY) drain_output();
-        int room = OUTPUT_CAPACITY - output.length;
-        int step = count < room ? count : room;
+// Appends count bytes to the output, setting the stream up at its first
+// byte and writing out every block they fill and, on a terminal, the line
+// they end; returns false when a byte was refused.
+bool put(const char *bytes, int count) {
+    if (!output.ready) {
+        output.ready = true;
+        output.line_buffered = os_is_terminal(output.stream);
+        output.quick_limit = output.line_buffered ? 0 : OUTPUT_CAPACITY;
+    }
+    bool ends_line = count > 0 && bytes[count - 1] == '\n';
+    for (int step; count > 0 && !output.failed; bytes += step, count -= step) {
+        if (output.length == OUTPUT_CAPACITY) drain();
+        step = count < OUTPUT_CAPACITY - output.length ? count : OUTPUT_CAPACITY - output.length;
         memcpy(output_bytes + output.length, bytes, step);
         output.length += step;
-        bytes += step;
-        count -= step;
     }
-    return !output.failed;
-}
-
-// Appends count bytes to a buffer known to have room for them.
-void put_bytes(const char *bytes, int count) {
-    char *at = output_bytes + output.length;
-    output.length += count;
-    memcpy(at, bytes, count);
-}
-
-// Appends count bytes of a line and the CR LF that ends it to a buffer known
-// to have room for them. The copy comes last, so that the call ends with it.
-void put_line(const char *bytes, int count) {
-    char *at = output_bytes + output.length;
-    output.length += count + 2;
-    at[count] = '\r';
-    at[count + 1] = '\n';
-    memcpy(at, bytes, count);
-}
-
-// Appends the CR LF pair that stands for one line feed to a buffer known to
-// have room for it.
-void put_crlf() {
-    output_bytes[output.length] = '\r';
-    output_bytes[output.length + 1] = '\n';
-    output.length += 2;
-}
-
-// Appends bytes that hold no line feed; returns false once the stream failed.
-bool put_plain(const char *bytes, int count) {
-    if (count > OUTPUT_CAPACITY - output.length || output.failed) return put_in_blocks(bytes, count);
-    put_bytes(bytes, count);
+    if (output.failed) return false;
+    if (ends_line && output.line_buffered) drain();
     return true;
 }
 
-// Appends the CR LF pair that stands for one line feed.
-bool put_line_end() {
-    if (OUTPUT_CAPACITY - output.length < 2 || output.failed) {
-        if (!put_in_blocks("\r\n", 2)) return false;
-    } else {
-        put_crlf();
-    }
-    if (output.line_buffered) drain_output();
-    return true;
-}
-
-// Hands the text to the stream up to its terminator, each line feed as CR LF,
-// given where its first line feed or terminator is; returns where it
-// stopped: at the terminator unless a byte was refused.
-const char *put_text(const char *text, const char *stop) {
-    for (;;) {
-        if (stop > text && !put_plain(text, static_cast<int>(stop - text))) return text;
-        if (*stop == '\0' || !put_line_end()) return stop;
-        text = stop + 1;
-        stop = line_feed_or_end(text);
+// Hands the text to the output, each line feed as CR LF; returns the count of
+// its characters, or -1 when a byte was refused.
+int put_text(const char *text) {
+    for (const char *from = text;;) {
+        const char *stop = from + strcspn(from, "\n");
+        if (!put(from, static_cast<int>(stop - from))) return -1;
+        if (*stop == '\0') return static_cast<int>(stop - text);
+        if (!put(LINE_END, 2)) return -1;
+        from = stop + 1;
     }
 }
 
-// print_text for any stream and any text; stop is as for put_text.
-[[gnu::noinline]] int print_text_slowly(const char *text, const char *stop) {
-    set_up_output();
-    stop = put_text(text, stop);
-    if (output.line_buffered) drain_output();
-    return *stop == '\0' ? static_cast<int>(stop - text) : -1;
+// print_lines for any stream and any room, through put; kept out of line, so
+// that the usual case inlines into the walk.
+[[gnu::noinline]] int put_lines(const char *text, int length, int line_ends) {
+    if (!put(text, length)) return 1;
+    for (; line_ends > 0; line_ends--) {
+        if (!put(LINE_END, 2)) return 1;
+    }
+    return 0;
 }
 
-// print_line for any stream and any text; stop is as for put_text.
-[[gnu::noinline]] int print_line_slowly(const char *text, const char *stop) {
-    set_up_output();
-    if (*put_text(text, stop) != '\0') return 1;
-    return put_line_end() && !output.failed ? 0 : 1;
-}
-
-// Marks the end of input, for good.
-bool end_input() {
-    input.ended = true;
-    return false;
-}
-
-// Before the program waits at a terminal, whatever it printed must be visible.
-void flush_before_waiting() {
-    if (input.interactive && output.line_buffered) drain_output();
-}
-
-// Reads once into the input buffer; returns the count of bytes up to any
-// Ctrl-Z, or -1 when the read failed.
-int read_up_to_ctrl_z() {
-    int got = os_read(input.stream, input_bytes, INPUT_CAPACITY);
-    if (got <= 0) return got;
-    const char *stop = static_cast<const char *>(memchr(input_bytes, CTRL_Z, got));
-    return stop ? static_cast<int>(stop - input_bytes) : got;
-}
-
-// Reads one fill into the input buffer; returns false when nothing came and
-// the input has therefore ended.
+// Reads one fill into the input buffer, its data ending at any Ctrl-Z;
+// returns false when it delivered nothing, which ends the input for good.
+// A terminal shows every prompt before the program waits here, as every
+// print call leaves a terminal's output written out.
 bool fill_input() {
     if (input.ended) return false;
-    if (!input.ready) {
-        input.ready = true;
-        input.interactive = os_is_terminal(input.stream);
-    }
-    flush_before_waiting();
-    int got = read_up_to_ctrl_z();
+    int got = os_read(input.stream, input_bytes, INPUT_CAPACITY);
+    if (got < 0) got = 0;
+    const char *ctrl_z = static_cast<const char *>(memchr(input_bytes, CTRL_Z, got));
     input.pos = 0;
-    input.end = got > 0 ? got : 0;
-    if (got <= 0) return end_input();
-    return true;
+    input.end = ctrl_z ? static_cast<int>(ctrl_z - input_bytes) : got;
+    input.ended = input.end == 0;
+    return !input.ended;
 }
 
 // Returns the next input byte (0 to 255), or -1 at end of input.
@@ -205,21 +118,16 @@ int take_character() {
     return static_cast<unsigned char>(input_bytes[input.pos++]);
 }
 
-// Puts the byte just taken back at the front of the input; -1 puts nothing.
-void put_back(int character) {
-    if (character < 0) return;
-    input_bytes[--input.pos] = static_cast<char>(character);
-}
+bool is_white_space(int character) { return character == ' ' || (character >= '\t' && character <= '\r'); }
 
 // Every folder number's three digits and terminator, composed when the
 // program is compiled: the walk formats a number for every folder, and one
 // copy of four bytes costs less than three divisions.
-const int NUMBER_TEXT_SIZE = 4;
 struct NumberTexts {
-    char text[1000][NUMBER_TEXT_SIZE];
+    char text[1000][4];
 };
 
-constexpr NumberTexts compose_number_texts() {
+constexpr NumberTexts number_texts = [] {
     NumberTexts texts{};
     for (int value = 0; value < 1000; value++) {
         texts.text[value][0] = static_cast<char>('0' + value / 100);
@@ -227,13 +135,7 @@ constexpr NumberTexts compose_number_texts() {
         texts.text[value][2] = static_cast<char>('0' + value % 10);
     }
     return texts;
-}
-
-constexpr NumberTexts number_texts = compose_number_texts();
-
-bool is_white_space(int character) {
-    return character == ' ' || (character >= '\t' && character <= '\r');
-}
+}();
 
 }  // namespace
 
@@ -242,9 +144,9 @@ int read_answer(char *buffer) {
     while (is_white_space(character)) character = take_character();
     if (character < 0) return -1;
     buffer[0] = static_cast<char>(character);
-    int look_ahead = take_character();
     buffer[1] = '\0';
-    put_back(look_ahead);
+    // The look-ahead stays in the buffer, so stepping back puts it back.
+    if (take_character() >= 0) input.pos--;
     return 1;
 }
 
@@ -259,62 +161,31 @@ bool is_letter(char character) {
     return (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z');
 }
 
-// The walk prints a line and two or three bare line ends a folder, mostly to
-// a file or pipe: there, text without a line feed goes straight into the
-// buffer, and a bare line end needs no scan.
 int print_text(const char *text) {
-    if (text[0] == '\n' && text[1] == '\0' && takes_quickly(2)) {
-        put_crlf();
-        return 1;
-    }
-    const char *stop = line_feed_or_end(text);
-    if (*stop != '\0') return print_text_slowly(text, stop);
-    return print_plain_text(text, static_cast<int>(stop - text));
+    int handed = put_text(text);
+    if (output.line_buffered) drain();
+    return handed;
 }
 
-int print_line(const char *text) {
-    const char *stop = line_feed_or_end(text);
-    if (*stop != '\0') return print_line_slowly(text, stop);
-    return print_plain_line(text, static_cast<int>(stop - text));
-}
+int print_line(const char *text) { return put_text(text) < 0 || !put(LINE_END, 2) ? 1 : 0; }
 
-int print_plain_text(const char *text, int length) {
-    if (!takes_quickly(length)) return print_text_slowly(text, text + length);
-    put_bytes(text, length);
-    return length;
-}
-
-int print_plain_line(const char *text, int length) {
-    if (!takes_quickly(length + 2)) return print_line_slowly(text, text + length);
-    put_line(text, length);
-    return 0;
-}
-
-int print_plain_lines(const char *text, int length, int line_ends) {
-    if (!takes_quickly(length + 2 * line_ends)) {
-        int result = print_plain_line(text, length);
-        while (--line_ends > 0) print_text("\n");
-        return result;
-    }
-    put_line(text, length);
-    while (--line_ends > 0) put_crlf();
+int print_lines(const char *text, int length, int line_ends) {
+    // The usual case, admitted by one test of room: the text, then the bytes
+    // of three line ends, of which only line_ends count.
+    if (length + 6 > output.quick_limit - output.length) return put_lines(text, length, line_ends);
+    char *at = output_bytes + output.length;
+    memcpy(at, text, length);
+    memcpy(at + length, "\r\n\r\n\r\n", 6);
+    output.length += length + 2 * line_ends;
     return 0;
 }
 
 int format_number(char *buffer, int value) {
-    // Outside 0 to 999, only the number's last three digits are written.
-    memcpy(buffer, number_texts.text[static_cast<unsigned>(value) % 1000], NUMBER_TEXT_SIZE);
+    memcpy(buffer, number_texts.text[value], sizeof number_texts.text[value]);
     return 3;
 }
 
-int make_directory(const char *path) { return os_make_directory(path) == 0 ? 0 : -1; }
-
-int make_directory_after(const char *path, int length, int from, int count) {
-    if (from == 0) return make_directory(path);
-    return os_make_directory_after(path, length, from, count) == 0 ? 0 : -1;
-}
-
-void flush_output() { drain_output(); }
+void flush_output() { drain(); }
 
 void attach_console(int input_stream, int output_stream) {
     input = InputStream{};

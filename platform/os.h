@@ -11,29 +11,28 @@ const int STDOUT_STREAM = 1;
 // Reads up to cap bytes; returns the count read, 0 at end of data, -1 on failure.
 int os_read(int stream, char *buffer, int cap);
 
-// Writes up to length bytes; returns the count taken, -1 on failure.
+// Writes length bytes; returns the count taken, -1 on failure.
 int os_write(int stream, const char *bytes, int length);
 
 // Returns true when the stream is attached to a terminal or console.
 bool os_is_terminal(int stream);
 
-// The folder that holds one folder per drive letter on systems without drive
-// letters (drive X is drive_root/x); each program defines it when it is built.
+// Creates the one directory named by a drive-letter path ("C:\a\b\"); returns
+// 0 when it was created, -1 when it was not.
+int make_directory(const char *path);
+
+// make_directory for a path of length bytes whose first kept bytes, ending in
+// a backslash, are those of the last path given, and whose rest is one name
+// and a backslash.
+int make_directory_after(const char *path, int length, int kept);
+
+// On systems without drive letters, the folder that holds one folder per
+// drive letter (drive X is drive_root/x), and its length; each program
+// defines them when it is built.
 extern const char drive_root[];
-// Its length, fixed with it, so mapping a path need not measure it.
 extern const int drive_root_length;
 
-// Creates the one directory named by a drive-letter path ("C:\a\b\");
-// returns 0 when it was created, -1 when it was not.
-int os_make_directory(const char *path);
-
-// os_make_directory for a path of length bytes that differs from the path of
-// the last call only in the count bytes from `from`, which follow a
-// backslash and hold none, and in where it ends: the last path is either
-// the path's first `from` bytes (its parent), or the path but for those
-// bytes, alone (a sibling) or with more names after it (a sibling's
-// descendant). The walk knows this of every folder, so only those bytes
-// need mapping.
-int os_make_directory_after(const char *path, int length, int from, int count);
+// The longest POSIX path the platform composes, its terminator included.
+const int POSIX_PATH_CAPACITY = 4096;
 
 #endif

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/console.h"
+#include "platform/os.h"
 #include "tests/files.h"
 
 namespace {
@@ -53,17 +53,16 @@ TEST_F(MakeDirectory, FailsWithoutEffect) {
               (std::vector<std::string>{"C:\\r\\", "C:\\r\\abc\\"}));
 }
 
-// The walk names only what changed since the last folder: a sibling's name,
-// a child's, an ancestor's sibling's number. After a refused path nothing is
-// kept, and the next path is mapped whole.
+// The walk names only the last name that changed since the last folder: a
+// child's, a sibling's, an ancestor's sibling's.
 TEST_F(MakeDirectory, AFolderNamedByItsChangeFromTheLastIsThatFolder) {
     EXPECT_EQ(make_directory("C:\\r\\"), 0);
-    EXPECT_EQ(make_directory_after("C:\\r\\abc\\", 9, 5, 3), 0);      // child
-    EXPECT_EQ(make_directory_after("C:\\r\\abc\\x\\", 11, 9, 1), 0);  // child
-    EXPECT_EQ(make_directory_after("C:\\r\\abd\\", 9, 5, 3), 0);      // sibling of its parent
-    EXPECT_EQ(make_directory_after("C:\\r\\abe\\", 9, 5, 3), 0);      // sibling
-    EXPECT_EQ(make_directory("C:\\zz\\..\\"), -1);
-    EXPECT_EQ(make_directory_after("C:\\r\\abf\\", 9, 5, 3), 0);
+    EXPECT_EQ(make_directory_after("C:\\r\\abc\\", 9, 5), 0);     // child
+    EXPECT_EQ(make_directory_after("C:\\r\\abc\\x\\", 11, 9), 0);  // child
+    EXPECT_EQ(make_directory_after("C:\\r\\abd\\", 9, 5), 0);     // sibling of its parent
+    EXPECT_EQ(make_directory_after("C:\\r\\abe\\", 9, 5), 0);     // sibling
+    EXPECT_EQ(make_directory_after("C:\\r\\abe\\", 9, 5), -1);    // itself again
+    EXPECT_EQ(make_directory_after("C:\\r\\abf\\", 9, 5), 0);
     EXPECT_EQ(folders_below("drives/c", "C:\\"),
               (std::vector<std::string>{"C:\\r\\", "C:\\r\\abc\\", "C:\\r\\abc\\x\\",
                                         "C:\\r\\abd\\", "C:\\r\\abe\\", "C:\\r\\abf\\"}));

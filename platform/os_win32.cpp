@@ -13,23 +13,20 @@ HANDLE handle_of(int stream) {
 
 int os_read(int stream, char *buffer, int cap) {
     DWORD got = 0;
-    if (ReadFile(handle_of(stream), buffer, static_cast<DWORD>(cap), &got, nullptr)) {
-        return static_cast<int>(got);
-    }
+    if (ReadFile(handle_of(stream), buffer, static_cast<DWORD>(cap), &got, nullptr)) return static_cast<int>(got);
     // A pipe whose writer has closed reports a broken pipe: that is its end.
     return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
 }
 
 int os_write(int stream, const char *bytes, int length) {
     DWORD wrote = 0;
-    if (!WriteFile(handle_of(stream), bytes, static_cast<DWORD>(length), &wrote, nullptr)) {
-        return -1;
-    }
+    if (!WriteFile(handle_of(stream), bytes, static_cast<DWORD>(length), &wrote, nullptr)) return -1;
     return static_cast<int>(wrote);
 }
 
 bool os_is_terminal(int stream) { return GetFileType(handle_of(stream)) == FILE_TYPE_CHAR; }
 
-int os_make_directory(const char *path) { return CreateDirectoryA(path, nullptr) ? 0 : -1; }
+int make_directory(const char *path) { return CreateDirectoryA(path, nullptr) ? 0 : -1; }
 
-int os_make_directory_after(const char *path, int, int, int) { return os_make_directory(path); }
+// The system takes the drive-letter path itself, so nothing is mapped to build on.
+int make_directory_after(const char *path, int, int) { return make_directory(path); }

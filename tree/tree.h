@@ -18,13 +18,8 @@ const int LEAF_LEVEL = 6;
 // Bytes of the copy of its parent path that every entry to a level obtains.
 const unsigned COPY_CAPACITY = 132;
 
-// Makes folder number index of level under parent_path and reports it;
-// leaves its path in pdir_level.
-void create_level_folder(int level, int index, const char *parent_path);
-
 // Makes every folder of level under parent_path and, above the leaf level,
-// everything below each of them. The parent path, like every drive-letter
-// path the dialogue composes, holds no line feed.
+// everything below each of them.
 void build_level(int level, const char *parent_path);
 
 #endif

@@ -98,5 +98,5 @@ int os_read(int, char *buffer, int cap) {
 
 int os_write(int, const char *, int length) { return length; }
 bool os_is_terminal(int) { return false; }
-int os_make_directory(const char *) { return -1; }
-int os_make_directory_after(const char *, int, int, int) { return -1; }
+int make_directory(const char *) { return -1; }
+int make_directory_after(const char *, int, int) { return -1; }
