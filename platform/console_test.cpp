@@ -48,6 +48,8 @@ TEST(ReadAnswer, TakesOneNonBlankCharacterAndLeavesTheRest) {
     EXPECT_EQ(answers_of({"c"}), (Answers{"c", "<end>"}));
     EXPECT_EQ(answers_of({"\n", " \t \n", "\v\f n\n"}), (Answers{"n", "<end>"}));
     EXPECT_EQ(answers_of({std::string("\0\n\xe9", 3)}), (Answers{std::string(1, '\0'), "\xe9", "<end>"}));
+    // A zero byte is a character like any other, the look-ahead included.
+    EXPECT_EQ(answers_of({std::string("a\0", 2)}), (Answers{"a", std::string(1, '\0'), "<end>"}));
     // One byte at a time.
     EXPECT_EQ(answers_of({" ", "\n", "n", "o", "\r", "\n", "x"}), (Answers{"n", "o", "x", "<end>"}));
 }
@@ -124,6 +126,12 @@ TEST_F(FileOutput, LineFeedsBecomeCrLf) {
     EXPECT_EQ(written(), "a\r\nb\r\n\r\nC:\\x\\\r\n\r\n\r");
 }
 
+TEST_F(FileOutput, TheLastByteIsWrittenOutToo) {
+    EXPECT_EQ(print_text("x"), 1);
+    flush_output();
+    EXPECT_EQ(written(), "x");
+}
+
 TEST_F(FileOutput, LeavesInBlocksNotLines) {
     std::string line(99, 'p');
     print_line(line.c_str());
@@ -142,9 +150,30 @@ TEST(FailedOutput, StaysFailedAndDropsEverything) {
     EXPECT_EQ(print_text(block.c_str()), -1);
     // Even a text that would fit the buffer is refused from now on.
     EXPECT_EQ(print_text("y"), -1);
-    EXPECT_NE(print_line("z"), 0);
+    EXPECT_EQ(print_line("z"), 1);
+    EXPECT_EQ(print_lines("z", 1, 2), 1);
     flush_output();
     close(fd);
+}
+
+// A write the system takes only in part fails the stream: the rest of that
+// block, and everything after it, is dropped.
+TEST(FailedOutput, AShortWriteFailsTheStream) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(fcntl(ends[1], F_SETPIPE_SZ, 4096), 4096);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    attach_console(-1, ends[1]);
+    std::string line(100, 'w');
+    int printed = 0;
+    while (printed < 200 && print_line(line.c_str()) == 0) printed++;
+    EXPECT_EQ(printed, 160);  // the 161st line of 102 bytes overflows the 16 KiB block
+    EXPECT_EQ(print_lines("x", 1, 1), 1);
+    EXPECT_EQ(print_text("y"), -1);
+    char got[8192];
+    EXPECT_EQ(read(ends[0], got, sizeof got), 4096);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 TEST(FailedOutput, APipeWithoutReaderFailsTheStream) {

@@ -35,6 +35,28 @@ TEST_F(MakeDirectory, CreatesExactlyTheNamedFolder) {
                                         "C:\\1_100billion\\002_billion\\"}));
 }
 
+// Drive letters A to Z in either case, the last one too; a folder gets the
+// access the user's umask leaves, so that a user who is not root can make
+// the folders below it.
+TEST_F(MakeDirectory, EveryDriveLetterAndTheUsersDefaultAccess) {
+    make_folders("drives/a");
+    make_folders("drives/z");
+    mode_t previous = umask(022);
+    EXPECT_EQ(make_directory("Z:\\top\\"), 0);
+    umask(0);
+    EXPECT_EQ(make_directory("z:\\top\\open\\"), 0);
+    EXPECT_EQ(make_directory("a:\\top\\"), 0);
+    umask(previous);
+    struct stat top, open;
+    ASSERT_EQ(stat("drives/z/top", &top), 0);
+    ASSERT_EQ(stat("drives/z/top/open", &open), 0);
+    EXPECT_EQ(top.st_mode & 07777, 0755u);
+    EXPECT_EQ(open.st_mode & 07777, 0777u);
+    EXPECT_TRUE(is_folder("drives/a/top"));
+    for (const char *not_a_drive : {"@:\\x\\", "[:\\x\\", "`:\\x\\", "{:\\x\\"})
+        EXPECT_EQ(make_directory(not_a_drive), -1) << not_a_drive;
+}
+
 TEST_F(MakeDirectory, FailsWithoutEffect) {
     EXPECT_EQ(make_directory("C:\\r\\"), 0);
     EXPECT_EQ(make_directory("C:\\r\\"), -1);  // already there

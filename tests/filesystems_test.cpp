@@ -115,6 +115,9 @@ TEST_P(VanishingDrive, LaterFoldersFailAndNothingIsEchoedThatIsNotOnIt) {
     ASSERT_TRUE(killed);
     EXPECT_GT(check.made.size(), 300u);
     EXPECT_GT(check.failed, 1000u);
+    // Read back as its user would after pulling it: an NTFS drive's mirror
+    // and journal are repaired first, as a driver that died left them.
+    ASSERT_TRUE(succeeds("ntfsfix -d " + shell_quoted(drive_.image)));
     // Every folder echoed as made is on the image; at most the one being made
     // when the driver died is there without having been echoed.
     std::vector<std::string> on_image = folders_on_image(drive_, program_.drive), not_on_image, not_echoed;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,8 +84,11 @@ inline void place(int descriptor, int target) {
     else dup2(safe, target);
 }
 
-// Replaces this process with the command, found on the PATH.
+// Replaces this process with the command, found on the PATH. The command is
+// killed when the test that started it dies, however it dies (a time-out, a
+// kill, --stop-on-failure), so that no program outlives its test.
 [[noreturn]] inline void exec_command(const std::vector<std::string> &command) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::vector<char *> argv;
     for (const std::string &word : command) argv.push_back(const_cast<char *>(word.c_str()));
     argv.push_back(nullptr);
