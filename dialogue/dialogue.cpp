@@ -39,7 +39,7 @@ void print_banner() {
 
 // Reads a continue/exit answer, upper-cased; the end of input answers N.
 void read_confirmation() {
-    if (read_answer(theEnd) < 0) strcpy(theEnd, "N");
+    if (read_answer(theEnd) != 1) strcpy(theEnd, "N");
     to_upper_text(theEnd);
 }
 
@@ -59,7 +59,7 @@ bool confirmed() {
 bool read_drive_answer() {
     int got = read_answer(pdriveLetter);
     print_text("\n");
-    if (got < 0) return false;
+    if (got != 1) return false;
     to_upper_text(pdriveLetter);
     return true;
 }
@@ -104,10 +104,9 @@ void make_tree() {
 }
 
 // Releases a buffer, or names it when it was never obtained.
-void release(char *&buffer, const char *message_when_absent) {
+void release(char *buffer, const char *message_when_absent) {
     if (buffer == nullptr) print_text(message_when_absent);
     free(buffer);
-    buffer = nullptr;
 }
 
 void release_buffers() {

@@ -1,5 +1,7 @@
 #include "dialogue/texts.h"
 
+#include <iterator>
+
 // The version is written once, in CMakeLists.txt, and given to this file when
 // it is built.
 #ifndef VERRANT_VERSION
@@ -30,4 +32,4 @@ const char *const banner_rows[] = {
     "        --------------------------------------------------- \n",
 };
 
-const int banner_row_count = sizeof banner_rows / sizeof banner_rows[0];
+const int banner_row_count = std::size(banner_rows);

@@ -18,25 +18,26 @@ const char CTRL_Z = 0x1A;
 const char LINE_END[] = "\r\n";
 
 // Standard input: how far the current fill is taken, and whether the input
-// has ended for good (end of data, or a failed read).
+// has ended for good (end of data, or a failed read). Every member but the
+// stream starts at zero, as attach_console's fresh state does too.
 struct InputStream {
     int stream = STDIN_STREAM;
-    bool ended = false;
-    int pos = 0;
-    int end = 0;
+    bool ended;
+    int pos;
+    int end;
 };
 
 // Standard output: how many bytes wait to be written out, and its state.
 struct OutputStream {
     int stream = STDOUT_STREAM;
-    bool ready = false;          // set up at the first byte printed
-    bool line_buffered = false;  // a terminal: written out at every line end and print_text call
-    bool failed = false;         // a write failed; everything after it is dropped
-    int length = 0;
+    bool ready;          // set up at the first byte printed
+    bool line_buffered;  // a terminal: written out at every line end and print_text call
+    bool failed;         // a write failed; everything after it is dropped
+    int length;
     // How far bytes may fill the buffer with nothing else due: its capacity
     // for a set-up, sound, block-buffered stream, else 0. One comparison
     // then admits the usual case.
-    int quick_limit = 0;
+    int quick_limit;
 };
 
 // The two streams live for the whole run; every service below shares them.

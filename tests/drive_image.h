@@ -8,7 +8,7 @@
 #include "tests/programs.h"
 
 struct FileSystem {
-    std::string type;          // tmpfs, ext4, xfs, btrfs, ntfs or exfat
+    std::string type;          // tmpfs, ext4, xfs, btrfs, ntfs, exfat or overlay (of ext4 layers)
     int megabytes;             // size of the image
     std::string mkfs_options;  // extra words for mkfs (for tmpfs, mount options)
     long leave_free_kib;       // >= 0: a file takes all the room but this before a run
@@ -41,7 +41,8 @@ inline std::string missing_for(const FileSystem &file_system) {
     const std::string &type = file_system.type;
     if (!succeeds("unshare -m --propagation private true")) return "mount namespaces (run as root)";
     if (type == "tmpfs") return "";
-    if (!succeeds("command -v mkfs." + type)) return "mkfs." + type;
+    std::string mkfs = "mkfs." + (type == "overlay" ? "ext4" : type);
+    if (!succeeds("command -v " + mkfs)) return mkfs;
     if (type == "ntfs" || type == "exfat") {
         std::string driver = type == "ntfs" ? "ntfs-3g" : "mount.exfat-fuse";
         if (!succeeds("command -v " + driver)) return driver;

@@ -1,6 +1,7 @@
 // Programs filling real file systems, image files, each running out of room
 // its own way (ext4 of inodes, xfs and btrfs of metadata room, NTFS of room
-// for its file table, exFAT of clusters, one a folder); each must hold exactly
+// for its file table, exFAT of clusters, an overlay of its upper layer's
+// inodes, one a folder); each must hold exactly
 // the folders echoed as made. And a drive whose driver dies mid-walk.
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ const FileSystem kXfs = {"xfs", 300, "", 512};               // its smallest siz
 const FileSystem kBtrfs = {"btrfs", 128, "--mixed", 4096};  // data and metadata share the room
 const FileSystem kNtfs = {"ntfs", 16, "", 256};
 const FileSystem kExfat = {"exfat", 8, "", -1};  // about 1,500 folders
+const FileSystem kOverlay = {"overlay", 8, "-N 256", -1};  // its upper layer as kExt4
 
 struct Filling {
     Program program;
@@ -89,7 +91,8 @@ std::vector<Filling> fillings() {
     for (const Program &program : all_programs()) {
         std::string name = program.name;
         if (name == "native")
-            for (const FileSystem &file_system : {kExt4, kXfs, kBtrfs, kNtfs, kExfat}) all.push_back({program, file_system});
+            for (const FileSystem &file_system : {kExt4, kXfs, kBtrfs, kNtfs, kExfat, kOverlay})
+                all.push_back({program, file_system});
         if (program.runner == Runner::Wine)
             for (const FileSystem &file_system : {kNtfs, kExfat}) all.push_back({program, file_system});
         if (name == "arm64" || name == "s390x" || name == "armhf") all.push_back({program, kExt4});

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds every package with cpack (doc/packaging.md lists them) and checks
-# what a user gets: files, lint, the program (the static one in an empty
-# root), the same bytes from two more builds, and a packager's build.
+# Makes every release asset with release.sh (doc/packaging.md lists them)
+# and checks what a user gets: files, lint, the program (the static one in an
+# empty root), the checksums, the same bytes from a second release, and a
+# packager's build of the source archive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,27 +12,29 @@ check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what
 
 version=$(sed -n 's/^project(verrant VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 copyright=$(sed -n 's/^Copyright (c) //p' LICENSE)
-work=build/packages
+dist=build/packages/assets
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
-wine=(bash tests/wine.sh "$PWD/$work/wineprefix")
+wine=(bash tests/wine.sh "$PWD/build/packages/wineprefix")
 # As root, git refuses a clone that another user owns; this one is trusted.
 git() { command git -c safe.directory="$PWD" "$@"; }
 # The architectures of the table, the native one first: name, triplet, qemu.
 mapfile -t architectures < <(grep '^[a-z]' cmake/architectures.txt)
-presets=(default windows windows64)
-for row in "${architectures[@]:1}"; do presets+=("${row%% *}"); done
 
-# Builds the packages of the sources in $1 into $1/$work/<preset>, quietly.
-build_packages() {
-  for preset in "${presets[@]}"; do
-    local targets=(verrant)
-    [[ $preset == windows* ]] || targets+=(verrant_static compressed_docs)
-    (cd "$1" && cmake --preset "$preset" -B "$work/$preset" >/dev/null &&
-      cmake --build "$work/$preset" -j 2 --target "${targets[@]}" >/dev/null &&
-      cd "$work/$preset" && cpack >/dev/null)
-  done
-}
+# The release of these sources: of the commit, or of the tracked files as
+# they stand (git stash create), stamped with the last commit's time as the
+# commit's is; outside a clone, of the sources as they are.
+tree=HEAD
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  tree=$(git stash create)
+  if [ -n "$tree" ]; then export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}; else tree=HEAD; fi
+fi
+echo "--- The release of ${tree}"
+bash release.sh "$tree" "$dist"
+# Where release.sh built each preset, in its unpacked source archive.
+built=build/release/$(basename "$dist")/verrant-$version/build
+check "the release was built outside any git checkout" test ! -e "$built/../.git"
+check "every asset's checksum holds" bash -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
 
 answer_n() { printf 'n\n' | "$@"; }
 
@@ -124,7 +127,7 @@ check_zip() {
   check "verrant.exe is a console program for $machine, $magic" test \
     "$(exiftool -s3 -MachineType -PEType -Subsystem "$top/verrant.exe")" = "$(printf '%s\n' "$machine" "$magic" "Windows command line")"
   # The four numbers CMake made of the version for the resource.
-  local numeric=$(sed -n 's/^FILEVERSION //p' "$work/windows/version.rc" | tr , .)
+  local numeric=$(sed -n 's/^FILEVERSION //p' "$built/windows/version.rc" | tr , .)
   check "its version resource gives the version, the product, its file name and the licence" test \
     "$(exiftool -s3 -FileVersionNumber -ProductVersionNumber -FileVersion -ProductVersion -ProductName \
       -OriginalFileName -LegalCopyright "$top/verrant.exe")" = "$(printf '%s\n' "$numeric" "$numeric" "$version" "$version" Verrant \
@@ -139,23 +142,22 @@ check_zip() {
   "${wine[@]}" wineserver -k 2>/dev/null || true
 }
 
-build_packages .
-answer_n "$work/default/verrant" >"$unpacked/built.txt"
+answer_n "$built/default/verrant" >"$unpacked/built.txt"
 check "the banner shows the version" grep -q "Verrant v$version " "$unpacked/built.txt"
-short_fill "$unpacked/mnt" "$work/default/verrant" >"$unpacked/fill.txt"
+short_fill "$unpacked/mnt" "$built/default/verrant" >"$unpacked/fill.txt"
 check "the built program fills the 50-folder drive" test "$(tail -n 1 "$unpacked/fill.txt")" = 49
 packages=()
 for row in "${architectures[@]}"; do
   read -r arch triplet qemu rpm_arch <<<"$row"
-  preset=$arch runner=("$qemu" -L "/usr/$triplet") static=("$qemu")
-  if [ "$qemu" = - ]; then preset=default runner=() static=(); fi
-  packages+=("$work/$preset/verrant_${version}_$arch.deb")
+  runner=("$qemu" -L "/usr/$triplet") static=("$qemu")
+  if [ "$qemu" = - ]; then runner=() static=(); fi
+  packages+=("$dist/verrant_${version}_$arch.deb")
   check_package deb "${packages[-1]}" "$arch" "${runner[@]}"
   if [ "$rpm_arch" != - ]; then
-    packages+=("$work/$preset/verrant-$version-1.$rpm_arch.rpm")
+    packages+=("$dist/verrant-$version-1.$rpm_arch.rpm")
     check_package rpm "${packages[-1]}" "$rpm_arch" "${runner[@]}"
   fi
-  packages+=("$work/$preset/verrant-$version-linux-$arch.tar.gz")
+  packages+=("$dist/verrant-$version-linux-$arch.tar.gz")
   check_tarball "${packages[-1]}" "$arch" "${static[@]}"
 done
 
@@ -163,43 +165,29 @@ probe=$(bash kernel-runs-i386.sh) && verdict=0 || verdict=$?
 [ "$verdict" -le 1 ] || fail "$probe"
 run32=("${wine[@]}" wine32)
 [ "$verdict" -eq 0 ] || run32=("Not run:" "$probe")
-check_zip "$work/windows/verrant-$version-win32.zip" "Intel 386 or later, and compatibles" PE32 "${run32[@]}"
-check_zip "$work/windows64/verrant-$version-win64.zip" "AMD AMD64" PE32+ "${wine[@]}" wine64
-packages+=("$work/windows/verrant-$version-win32.zip" "$work/windows64/verrant-$version-win64.zip")
+check_zip "$dist/verrant-$version-win32.zip" "Intel 386 or later, and compatibles" PE32 "${run32[@]}"
+check_zip "$dist/verrant-$version-win64.zip" "AMD AMD64" PE32+ "${wine[@]}" wine64
+packages+=("$dist/verrant-$version-win32.zip" "$dist/verrant-$version-win64.zip" "$dist/verrant-$version.tar.gz")
+check "the release holds these assets and their checksums, nothing else" \
+  test "$(ls "$dist" | sort)" = "$(printf '%s\n' SHA256SUMS "${packages[@]##*/}" | sort)"
 
-# Two more builds beside this one, on its file system (cpack counts folder
-# sizes): of git archive of the commit, or of the tracked files as they stand
-# (git stash create), stamped with the last commit's time as the clone's is.
-if git rev-parse --git-dir >/dev/null 2>&1; then
-  tree=$(git stash create)
-  if [ -n "$tree" ]; then export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}; fi
-  echo "--- Comparing with two builds of the source archive of ${tree:-HEAD}"
-  copy() { git archive "${tree:-HEAD}" | tar -x -C "$1"; }
-else
-  echo "--- No git clone: comparing with two builds of copies of these sources"
-  copy() { tar --exclude=./build -c . | tar -x -C "$1"; }
-fi
-for number in 1 2; do
-  folder=build/copy-$number
-  rm -rf "$folder" && mkdir -p "$folder"
-  copy "$folder"
-  echo "--- Building the copy in $folder"
-  build_packages "$folder"
-done
-# Where two packages differ, diffoscope says where.
+# A second release beside the first, on its file system (cpack counts
+# folder sizes), must be the same bytes; where two files differ, diffoscope
+# says where.
+echo "--- A second release of ${tree}"
+bash release.sh "$tree" build/packages/again >/dev/null
 same_bytes() { cmp -s "$1" "$2" || { diffoscope --text - "$1" "$2" 2>/dev/null | head -n 40; return 1; }; }
-for package in "${packages[@]}"; do
-  check "$(basename "$package") from these sources and from two copies: the same bytes" \
-    same_bytes "$package" "build/copy-1/$package"
-  check "... and the two copies agree" same_bytes "build/copy-1/$package" "build/copy-2/$package"
+for package in "${packages[@]}" "$dist/SHA256SUMS"; do
+  check "$(basename "$package") from two releases: the same bytes" same_bytes "$package" "build/packages/again/${package##*/}"
 done
-rm -rf build/copy-1 build/copy-2
+rm -rf build/packages/again build/release/again
 
-# A packager's build, as Debian's dh runs it: the distribution's flags (CPPFLAGS
+# A packager's build of the source archive, as Debian's dh runs it: the distribution's flags (CPPFLAGS
 # in CFLAGS and CXXFLAGS), build type None, a verbose log, the native tests,
 # as a user with no privileges, for whom the tests that need root skip.
 packager=$unpacked/packager
-mkdir "$packager" && copy "$packager" && chown -R nobody:nogroup "$packager" && chmod 755 "$unpacked"
+mkdir "$packager" && tar -xzf "$dist/verrant-$version.tar.gz" -C "$packager" --strip-components=1 &&
+  chown -R nobody:nogroup "$packager" && chmod 755 "$unpacked"
 as_packager() {
   (cd "$packager" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
     env -u VERRANT_REQUIRE_EVERY_TEST HOME="$packager" bash -c 'eval "$(dpkg-buildflags --export=sh)" &&

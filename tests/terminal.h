@@ -84,13 +84,13 @@ struct Terminal {
     }
 
     // Reads while the program runs, a second at a time however much it
-    // prints, for two minutes at most, then what it left in the terminal;
-    // returns its exit status, 128 + the signal that ended it, or -1 when it
-    // did not end.
-    int wait_for_end() {
+    // prints, for two minutes (or the seconds given) at most, then what it
+    // left in the terminal; returns its exit status, 128 + the signal that
+    // ended it, or -1 when it did not end.
+    int wait_for_end(int seconds = 120) {
         int status = 0;
         pid_t ended = 0;
-        for (int waited = 0; child > 0 && ended == 0 && waited < 120; waited++) {
+        for (int waited = 0; child > 0 && ended == 0 && waited < seconds; waited++) {
             read_until(after(1), 1);
             ended = waitpid(child, &status, WNOHANG);
         }

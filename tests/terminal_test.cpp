@@ -16,7 +16,7 @@ class TerminalTest : public ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        RunOptions options = drives_.options("");
+        RunOptions options = drives_.options("", executable_);
         terminal_ = std::make_unique<Terminal>(options.command, options.working_folder);
         ASSERT_GT(terminal_->child, 0) << terminal_->seen;
     }
@@ -38,6 +38,7 @@ class TerminalTest : public ProgramTest {
     std::string echo(const std::string &keys) const { return under_wine() ? keys + "\n" : ""; }
 
     std::unique_ptr<Terminal> terminal_;
+    const char *executable_ = nullptr;  // the width-2 program unless set
 };
 
 TEST_P(TerminalTest, EveryPromptIsVisibleBeforeItsAnswer) {
@@ -61,6 +62,41 @@ TEST_P(TerminalTest, EveryPromptIsVisibleBeforeItsAnswer) {
         EXPECT_EQ(terminal.seen, expected);
 }
 
+// Ctrl-C mid-walk, typed while the program waits for the terminal to take
+// more of its output: the program is gone within a second, and the drive
+// holds a prefix of the walk with every folder echoed as made.
+class CtrlCAtATerminal : public TerminalTest {
+  protected:
+    CtrlCAtATerminal() { executable_ = GetParam().width4; }
+};
+
+TEST_P(CtrlCAtATerminal, StopsTheWalkAtOnceKeepingEveryFolderItMade) {
+    Terminal &terminal = *terminal_;
+    char letter = GetParam().drive;
+    ASSERT_TRUE(shows("Press y to continue - n to exit \n", 60)) << terminal.seen;
+    ASSERT_TRUE(answer("y"));
+    ASSERT_TRUE(shows(kPrompt)) << terminal.seen;
+    ASSERT_TRUE(answer(std::string(1, letter)));
+    auto screen = [&](const std::string &seen) { return under_wine() ? with_crlf(screen_text(seen)) : seen; };
+    ASSERT_TRUE(terminal.read_until([&](const std::string &seen) { return echoed_paths(screen(seen)).size() > 300; }))
+        << terminal.seen;
+    ASSERT_TRUE(terminal.type("\x03"));
+    int status = terminal.wait_for_end(1);
+    EXPECT_NE(status, -1) << "still running a second after Ctrl-C";
+    if (status == -1) terminal.wait_for_end();
+    std::string transcript = screen(terminal.seen);
+    EXPECT_EQ(transcript.find(with_crlf(kSuccess)), std::string::npos);
+    std::vector<Echoed> echoed = echoed_paths(transcript);
+    std::vector<std::string> walk = walk_paths(letter, 4);
+    ASSERT_LT(echoed.size(), walk.size());
+    WalkCheck check = check_walk(echoed, walk);
+    EXPECT_TRUE(check.in_walk_order) << check.first_mismatch;
+    std::vector<std::string> on_disk = drives_.folders_on(letter), prefix(walk.begin(), walk.begin() + on_disk.size());
+    std::sort(prefix.begin(), prefix.end());
+    EXPECT_EQ(on_disk, prefix);
+    EXPECT_TRUE(std::includes(on_disk.begin(), on_disk.end(), check.made.begin(), check.made.end()));
+}
+
 // Wine's console does not hand a typed Ctrl-Z to the program as a Windows
 // console does, so the end of input at a console is tried on the others; the
 // Windows program meets it through pipes and files in the dialogue cases.
@@ -74,6 +110,7 @@ TEST_P(EndOfInputAtATerminal, AtTheFirstQuestionAnswersN) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TerminalTest, ::testing::ValuesIn(all_programs()), name_of);
+INSTANTIATE_TEST_SUITE_P(Programs, CtrlCAtATerminal, ::testing::ValuesIn(all_programs()), name_of);
 
 std::vector<Program> programs_with_ctrl_d() {
     std::vector<Program> programs = all_programs();
