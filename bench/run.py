@@ -44,8 +44,7 @@ def run(command, **kwargs):
 
 
 def settle():
-    """Drops the caches and compacts free memory, so that no trial runs on
-    what the last one left behind."""
+    """Drops the caches and compacts free memory: no trial runs on what the last left."""
     for setting, value in (("drop_caches", "3"), ("compact_memory", "1")):
         with open("/proc/sys/vm/" + setting, "w") as f:
             f.write(value)
@@ -135,8 +134,7 @@ def ntfs_driver(args, name):
 
 
 def helper_seconds(args, kind, name):
-    """The processor seconds taken so far by the process that does part of a
-    contender's work, if any: the driver of its NTFS drive, its Wine server."""
+    """Processor seconds so far of a contender's helper: its NTFS driver, its Wine server."""
     pid = ntfs_driver(args, name) if kind == "ntfs" else args.servers.get(name) if kind == "wine" else None
     if pid is None:
         return 0.0
@@ -145,9 +143,8 @@ def helper_seconds(args, kind, name):
 
 
 def run_contenders(args, kind, width, names):
-    """Starts the named contenders in that order, all on one processor, each
-    on its drive, its output going to its output file. Returns the processor
-    seconds each took (its helper's included) and the seconds it all took."""
+    """Runs the named contenders at once on one processor, each on its drive; returns
+    the processor seconds each took (its helper's included) and the wall seconds."""
     wine = kind == "wine"
     helped = {name: helper_seconds(args, kind, name) for name in names}
     children, seconds = {}, {}
@@ -177,8 +174,7 @@ def walk_transcript(output, wine):
 
 
 def check_floor(args, kind):
-    """Stops unless the echo floor writes the program's transcript of the walk
-    and makes its tree, at width 2, on a drive with room and on a full one."""
+    """Stops unless the floor's walk transcript and tree at width 2 are the program's."""
     for full in (False, True):
         mount(args, kind, full, 2)
         run_contenders(args, kind, 2, CONTENDERS)
@@ -190,11 +186,8 @@ def check_floor(args, kind):
 
 
 def trials(args, kind, width, full, rounds, shuffle):
-    """Processor seconds of each contender in rounds that run both at once on
-    one processor, started in a shuffled order: the machine's speed, which
-    drifts from one second to the next, weighs on both alike. First each runs
-    alone, uncounted, to warm the row up; the program's run gives its pace.
-    Returns its seconds alone and both contenders' seconds by round."""
+    """Each contender's processor seconds by round, after one uncounted run of
+    each alone; returns also the program's wall seconds alone, its pace."""
     seconds = {name: [] for name in CONTENDERS}
     alone = None
     for number in range(-1, rounds):
@@ -219,8 +212,7 @@ def trials(args, kind, width, full, rounds, shuffle):
 
 
 def ratios(program, floor):
-    """(median of the rounds' ratios, their range), (fastest against fastest,
-    its range leaving out one round)."""
+    """(median of the ratios, range), (fastest against fastest, range leaving out one round)."""
     pairs = [f / p for p, f in zip(program, floor)]
     left_out = [min(floor[:i] + floor[i + 1:]) / min(program[:i] + program[i + 1:])
                 for i in range(len(pairs))] if len(pairs) > 1 else [min(floor) / min(program)]
@@ -243,11 +235,8 @@ def count_calls(args, kind, width, full):
 
 
 def peak_private_memory(args, width):
-    """The program's peak private memory in KiB, read from /proc while it
-    runs, its output going through a narrow pipe read slowly, so that it is
-    still there, blocked in a write, at its high-water mark: the pages it
-    wrote (Private_Dirty), and with them the clean pages of files that no
-    other process happens to map (Private_Clean)."""
+    """Peak private memory in KiB (written pages; with clean file pages), read from
+    /proc while the program waits on a narrow pipe, at its high-water mark."""
     mount(args, "tmpfs", False, width, ("verrant",))
     try:
         read_end, write_end = os.pipe()
@@ -278,10 +267,8 @@ def under_wine(prefix, *words):
 
 
 def prepare_wine(args):
-    """A Wine prefix for each contender, its drive Q leading to the
-    contender's drive, and a Wine server of its own kept running for every
-    trial on the contenders' processor. The second prefix is a copy of the
-    first, made once."""
+    """A Wine prefix (a copy of the first) and a Wine server on the contenders'
+    processor for each contender, its drive Q leading to the contender's drive."""
     first = work(args, "wineprefix", CONTENDERS[0])
     run(under_wine(first, args.wine, "--version"))
     for name in CONTENDERS[1:]:

@@ -6,6 +6,7 @@
 // reads exactly as the LF it stands for.
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/os.h"
@@ -56,23 +57,28 @@ void drain() {
 }
 
 // Appends count bytes to the output, setting the stream up at its first
-// byte and writing out every block they fill and, on a terminal, the line
-// they end; returns false when a byte was refused.
+// byte and writing out every block they fill; returns false when a byte was
+// refused.
 bool put(const char *bytes, int count) {
     if (!output.ready) {
         output.ready = true;
         output.line_buffered = os_is_terminal(output.stream);
         output.quick_limit = output.line_buffered ? 0 : OUTPUT_CAPACITY;
     }
-    bool ends_line = count > 0 && bytes[count - 1] == '\n';
     for (int step; count > 0 && !output.failed; bytes += step, count -= step) {
         if (output.length == OUTPUT_CAPACITY) drain();
-        step = count < OUTPUT_CAPACITY - output.length ? count : OUTPUT_CAPACITY - output.length;
+        step = std::min(count, OUTPUT_CAPACITY - output.length);
         memcpy(output_bytes + output.length, bytes, step);
         output.length += step;
     }
-    if (output.failed) return false;
-    if (ends_line && output.line_buffered) drain();
+    return !output.failed;
+}
+
+// Appends the CR LF that a line feed becomes; a terminal shows the line at
+// once. Returns false when a byte was refused.
+bool put_line_end() {
+    if (!put(LINE_END, 2)) return false;
+    if (output.line_buffered) drain();
     return true;
 }
 
@@ -83,7 +89,7 @@ int put_text(const char *text) {
         const char *stop = from + strcspn(from, "\n");
         if (!put(from, static_cast<int>(stop - from))) return -1;
         if (*stop == '\0') return static_cast<int>(stop - text);
-        if (!put(LINE_END, 2)) return -1;
+        if (!put_line_end()) return -1;
         from = stop + 1;
     }
 }
@@ -93,7 +99,7 @@ int put_text(const char *text) {
 [[gnu::noinline]] int put_lines(const char *text, int length, int line_ends) {
     if (!put(text, length)) return 1;
     for (; line_ends > 0; line_ends--) {
-        if (!put(LINE_END, 2)) return 1;
+        if (!put_line_end()) return 1;
     }
     return 0;
 }
@@ -168,7 +174,7 @@ int print_text(const char *text) {
     return handed;
 }
 
-int print_line(const char *text) { return put_text(text) < 0 || !put(LINE_END, 2) ? 1 : 0; }
+int print_line(const char *text) { return put_text(text) < 0 || !put_line_end() ? 1 : 0; }
 
 int print_lines(const char *text, int length, int line_ends) {
     // The usual case, admitted by one test of room: the text, then the bytes

@@ -146,6 +146,11 @@ TEST_F(FileOutput, LeavesInBlocksNotLines) {
 TEST(FailedOutput, StaysFailedAndDropsEverything) {
     int fd = open("/dev/full", O_WRONLY);
     attach_console(-1, fd);
+    // A line whose end is the byte that fills the block: the end is refused.
+    EXPECT_EQ(print_text((std::string(16383, 'x') + "\n").c_str()), -1);
+    attach_console(-1, fd);
+    EXPECT_EQ(print_line(std::string(16383, 'x').c_str()), 1);
+    attach_console(-1, fd);
     std::string block(70000, 'x');
     EXPECT_EQ(print_text(block.c_str()), -1);
     // Even a text that would fit the buffer is refused from now on.

@@ -85,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
 }
 
-// The platform side: standard input from memory; output, terminals and
-// folders are not there.
+// The platform side: standard input from memory; output and terminals are not there.
 int os_read(int, char *buffer, int cap) {
     size_t step = memory_fill_size(fills_made++);
     if (step > static_cast<size_t>(cap)) step = cap;
@@ -98,5 +97,3 @@ int os_read(int, char *buffer, int cap) {
 
 int os_write(int, const char *, int length) { return length; }
 bool os_is_terminal(int) { return false; }
-int make_directory(const char *) { return -1; }
-int make_directory_after(const char *, int, int) { return -1; }
