@@ -107,7 +107,7 @@ int put_text(const char *text) {
 // Reads one fill into the input buffer, its data ending at any Ctrl-Z;
 // returns false when it delivered nothing, which ends the input for good.
 // A terminal shows every prompt before the program waits here, as every
-// print call leaves a terminal's output written out.
+// print_text call and every line end leave a terminal's output written out.
 bool fill_input() {
     if (input.ended) return false;
     int got = os_read(input.stream, input_bytes, INPUT_CAPACITY);

@@ -12,7 +12,7 @@ namespace {
 // drive, the C library's included, the kernel's work not: what a run at
 // width 4 costs beyond one at width 2, over the folders it adds, so that
 // start-up, which the C library's version sways, weighs in neither.
-const long kMostInstructionsAFolder = 170;
+const long kMostInstructionsAFolder = 150;
 
 // callgrind's count of a whole run of the executable on a drive that holds 30 folders.
 long instructions_of(const char *executable) {

@@ -21,9 +21,25 @@ constexpr std::string_view level_suffixes[LEAF_LEVEL] = {
 
 constexpr std::string_view failed_prefix = "Failed to write ";
 
+// Writes into pdir_level the parent path and, after it, the part of every
+// path from level down that all its folders share: room for the number, the
+// suffix and a backslash.
+void lay_out_levels(int level, const char *parent_path, int parent_length) {
+    memcpy(pdir_level, parent_path, parent_length);
+    char *name = pdir_level + parent_length;
+    for (; level <= LEAF_LEVEL; level++) {
+        std::string_view suffix = level_suffixes[level - 1];
+        memcpy(name + NUMBER_DIGITS, suffix.data(), suffix.size());
+        name += NUMBER_DIGITS + suffix.size();
+        *name++ = '\\';
+    }
+}
+
 // Makes folder index of level, whose path of length bytes stands in
 // pdir_level but for its number, after the parent_length bytes of its
-// parent's path, and reports it.
+// parent's path, and reports it. Inline, with the console's and the
+// platform's usual cases through link-time optimization, so that a folder
+// costs the walk no call but into the C library.
 inline void create_level_folder(int level, int index, int parent_length, int length) {
     // Read once: the globals could otherwise be read again after every byte
     // written through them.
@@ -43,24 +59,21 @@ inline void create_level_folder(int level, int index, int parent_length, int len
 }  // namespace
 
 void build_level(int level, const char *parent_path) {
+    // Every entry to a level obtains a buffer for a copy of its parent's
+    // path; a heap that cannot give it ends the walk of this level, and only
+    // that part of the tree is missing. The path itself stays where it
+    // stands, in pdir_level, which the levels below write only after it, so
+    // the copy is never written.
     char *copy = static_cast<char *>(malloc(COPY_CAPACITY));
-    // A heap that cannot give the copy ends the walk of this level: only
-    // that part of the tree is missing.
     if (copy == nullptr) return;
-    // Every folder of the level shares all of its path but its number, so
-    // that is laid out once; the levels below write only after it.
+    // The dialogue's root path is copied in, with every level's suffix after
+    // it: each level's paths have one length, so each suffix has one place.
     int parent_length = static_cast<int>(strlen(parent_path));
-    std::string_view suffix = level_suffixes[level - 1];
-    int length = parent_length + NUMBER_DIGITS + static_cast<int>(suffix.size()) + 1;
-    memcpy(pdir_level, parent_path, parent_length);
-    memcpy(pdir_level + parent_length + NUMBER_DIGITS, suffix.data(), suffix.size());
-    pdir_level[length - 1] = '\\';
+    if (parent_path != pdir_level) lay_out_levels(level, parent_path, parent_length);
+    int length = parent_length + NUMBER_DIGITS + static_cast<int>(level_suffixes[level - 1].size()) + 1;
     for (int index = 1; index <= folders_per_level; index++) {
         create_level_folder(level, index, parent_length, length);
-        if (level < LEAF_LEVEL) {
-            memcpy(copy, pdir_level, length + 1);
-            build_level(level + 1, copy);
-        }
+        if (level < LEAF_LEVEL) build_level(level + 1, pdir_level);
     }
     free(copy);
 }
