@@ -151,6 +151,8 @@ TEST(FailedOutput, StaysFailedAndDropsEverything) {
     attach_console(-1, fd);
     EXPECT_EQ(print_line(std::string(16383, 'x').c_str()), 1);
     attach_console(-1, fd);
+    EXPECT_EQ(print_lines(std::string(16383, 'x').c_str(), 16383, 1), 1);
+    attach_console(-1, fd);
     std::string block(70000, 'x');
     EXPECT_EQ(print_text(block.c_str()), -1);
     // Even a text that would fit the buffer is refused from now on.
