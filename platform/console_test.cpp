@@ -210,6 +210,11 @@ TEST(TerminalOutput, IsWrittenOutAtEveryCall) {
     print_line("line");
     EXPECT_EQ(read(master, got, sizeof got), 6);
     EXPECT_EQ(std::string(got, 6), "line\r\n");
+    // Each line end is written out as it comes: two writes here.
+    EXPECT_EQ(print_lines("path", 4, 2), 0);
+    std::string lines;
+    for (ssize_t n; lines.size() < 8 && (n = read(master, got, sizeof got)) > 0;) lines.append(got, n);
+    EXPECT_EQ(lines, "path\r\n\r\n");
     close(slave);
     close(master);
 }
