@@ -122,8 +122,9 @@ TEST_F(FileOutput, LineFeedsBecomeCrLf) {
     EXPECT_EQ(print_line("C:\\x\\"), 0);
     EXPECT_EQ(print_line(""), 0);
     EXPECT_EQ(print_text("\r"), 1);
+    EXPECT_EQ(print_lines("p", 1, 2), 0);
     flush_output();
-    EXPECT_EQ(written(), "a\r\nb\r\n\r\nC:\\x\\\r\n\r\n\r");
+    EXPECT_EQ(written(), "a\r\nb\r\n\r\nC:\\x\\\r\n\r\n\rp\r\n\r\n");
 }
 
 TEST_F(FileOutput, TheLastByteIsWrittenOutToo) {

@@ -30,28 +30,33 @@ TEST_F(MakeDirectory, CreatesExactlyTheNamedFolder) {
     EXPECT_TRUE(is_folder("drives/c/1_100billion"));
     EXPECT_EQ(make_directory("c:\\1_100billion\\001_billion\\"), 0);
     EXPECT_EQ(make_directory("C:\\1_100billion\\002_billion"), 0);
+    EXPECT_EQ(make_directory("C:\\.x\\"), 0);  // names that only start with dots
+    EXPECT_EQ(make_directory("C:\\..x\\"), 0);
     EXPECT_EQ(folders_below("drives/c", "C:\\"),
-              (std::vector<std::string>{"C:\\1_100billion\\", "C:\\1_100billion\\001_billion\\",
-                                        "C:\\1_100billion\\002_billion\\"}));
+              (std::vector<std::string>{"C:\\..x\\", "C:\\.x\\", "C:\\1_100billion\\",
+                                        "C:\\1_100billion\\001_billion\\", "C:\\1_100billion\\002_billion\\"}));
 }
 
 // Drive letters A to Z in either case, the last one too; a folder gets the
 // access the user's umask leaves, so that a user who is not root can make
 // the folders below it.
 TEST_F(MakeDirectory, EveryDriveLetterAndTheUsersDefaultAccess) {
-    make_folders("drives/a");
-    make_folders("drives/z");
+    // Where the bytes beside the letters would lead, were they drives.
+    for (const char *folder : {"drives/a", "drives/z", "drives/`", "drives/{"}) make_folders(folder);
     mode_t previous = umask(022);
     EXPECT_EQ(make_directory("Z:\\top\\"), 0);
     umask(0);
     EXPECT_EQ(make_directory("z:\\top\\open\\"), 0);
+    EXPECT_EQ(make_directory_after("z:\\top\\open\\walk\\", 17, 12), 0);
     EXPECT_EQ(make_directory("a:\\top\\"), 0);
     umask(previous);
-    struct stat top, open;
+    struct stat top, open, walk;
     ASSERT_EQ(stat("drives/z/top", &top), 0);
     ASSERT_EQ(stat("drives/z/top/open", &open), 0);
+    ASSERT_EQ(stat("drives/z/top/open/walk", &walk), 0);
     EXPECT_EQ(top.st_mode & 07777, 0755u);
     EXPECT_EQ(open.st_mode & 07777, 0777u);
+    EXPECT_EQ(walk.st_mode & 07777, 0777u);
     EXPECT_TRUE(is_folder("drives/a/top"));
     for (const char *not_a_drive : {"@:\\x\\", "[:\\x\\", "`:\\x\\", "{:\\x\\"})
         EXPECT_EQ(make_directory(not_a_drive), -1) << not_a_drive;
@@ -69,8 +74,18 @@ TEST_F(MakeDirectory, FailsWithoutEffect) {
     EXPECT_EQ(make_directory("C:\\file\\x\\"), -1);
     EXPECT_EQ(make_directory("C:\\"), -1);            // names no folder
     EXPECT_EQ(make_directory("C:\\r\\..\\s\\"), -1);  // not a plain name
-    EXPECT_EQ(make_directory("C:\\a/b\\"), -1);
-    EXPECT_EQ(make_directory("1:\\r\\"), -1);
+    make_folders("drives/z");
+    for (const char *not_plain : {"C:\\..\\z\\new\\", "C:\\.\\new\\", "C:\\r\\\\new\\", "C:\\a/b\\"})
+        EXPECT_EQ(make_directory(not_plain), -1) << not_plain;
+    for (const char *not_a_drive_path : {"1:\\r\\", "C;\\r\\", "C:r\\new\\"})
+        EXPECT_EQ(make_directory(not_a_drive_path), -1) << not_a_drive_path;
+    // A refused path makes nothing, not even the last path again.
+    ASSERT_EQ(rmdir("drives/c/r/abc"), 0);
+    EXPECT_EQ(make_directory("C:\\r\\abc\\"), 0);
+    ASSERT_EQ(rmdir("drives/c/r/abc"), 0);
+    EXPECT_EQ(make_directory("C:\\"), -1);
+    EXPECT_EQ(make_directory("C:\\r\\a/b\\"), -1);
+    EXPECT_EQ(make_directory("C:\\r\\abc\\"), 0);
     EXPECT_EQ(folders_below("drives/c", "C:\\"),
               (std::vector<std::string>{"C:\\r\\", "C:\\r\\abc\\"}));
 }
@@ -85,9 +100,11 @@ TEST_F(MakeDirectory, AFolderNamedByItsChangeFromTheLastIsThatFolder) {
     EXPECT_EQ(make_directory_after("C:\\r\\abe\\", 9, 5), 0);     // sibling
     EXPECT_EQ(make_directory_after("C:\\r\\abe\\", 9, 5), -1);    // itself again
     EXPECT_EQ(make_directory_after("C:\\r\\abf\\", 9, 5), 0);
+    EXPECT_EQ(make_directory_after("C:\\r\\longer\\", 12, 5), 0);
+    EXPECT_EQ(make_directory_after("C:\\r\\ab\\", 8, 5), 0);  // shorter than the last
     EXPECT_EQ(folders_below("drives/c", "C:\\"),
-              (std::vector<std::string>{"C:\\r\\", "C:\\r\\abc\\", "C:\\r\\abc\\x\\",
-                                        "C:\\r\\abd\\", "C:\\r\\abe\\", "C:\\r\\abf\\"}));
+              (std::vector<std::string>{"C:\\r\\", "C:\\r\\ab\\", "C:\\r\\abc\\", "C:\\r\\abc\\x\\",
+                                        "C:\\r\\abd\\", "C:\\r\\abe\\", "C:\\r\\abf\\", "C:\\r\\longer\\"}));
 }
 
 // Paths as long as the system takes are made, and longer ones fail with no
@@ -100,7 +117,7 @@ TEST_F(MakeDirectory, PathsUpToTheSystemsLimitAreMadeAndLongerOnesFail) {
     EXPECT_EQ(make_directory((path + "last\\").c_str()), 0);
     EXPECT_TRUE(is_folder(folders + "/last"));
     while (path.size() < 4200) path += "m\\";
-    for (size_t length = 4070; length < path.size(); length += 2)
+    for (size_t length = 4070; length < path.size(); length++)
         EXPECT_EQ(make_directory(path.substr(0, length).c_str()), -1) << length;
     EXPECT_FALSE(is_folder(folders + "/m"));
 }
