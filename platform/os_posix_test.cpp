@@ -77,7 +77,7 @@ TEST_F(MakeDirectory, FailsWithoutEffect) {
     make_folders("drives/z");
     for (const char *not_plain : {"C:\\..\\z\\new\\", "C:\\.\\new\\", "C:\\r\\\\new\\", "C:\\a/b\\"})
         EXPECT_EQ(make_directory(not_plain), -1) << not_plain;
-    for (const char *not_a_drive_path : {"1:\\r\\", "C;\\r\\", "C:r\\new\\"})
+    for (const char *not_a_drive_path : {"1:\\new\\", "C;\\new\\", "C:new\\"})
         EXPECT_EQ(make_directory(not_a_drive_path), -1) << not_a_drive_path;
     // A refused path makes nothing, not even the last path again.
     ASSERT_EQ(rmdir("drives/c/r/abc"), 0);
