@@ -30,12 +30,12 @@ bool is_plain_name(const char *name, size_t length) {
 // slash or is too long.
 bool map_path(const char *path) {
     size_t end = strlen(path);
-    if (end > 0 && path[end - 1] == '\\') end--;
     // A letter in either case, lower-cased.
     char letter = static_cast<char>(path[0] | 0x20);
-    if (end < 4 || path[1] != ':' || path[2] != '\\' || letter < 'a' || letter > 'z' ||
-        drive_root_length + end >= POSIX_PATH_CAPACITY)
-        return false;
+    if (end < 4 || path[1] != ':' || path[2] != '\\' || letter < 'a' || letter > 'z') return false;
+    // The last name ends at the path's end or at a backslash there.
+    end -= path[end - 1] == '\\';
+    if (drive_root_length + end >= POSIX_PATH_CAPACITY) return false;
     memcpy(mapped, drive_root, drive_root_length);
     char *out = mapped + drive_root_length;
     out[0] = '/';

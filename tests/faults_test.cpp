@@ -82,16 +82,14 @@ TEST_F(Faults, HostileInputShapes) {
     EXPECT_EQ(folders_made(), 127u);
 }
 
-// A sanitized program keeps its own allocator, which cannot be replaced, and
-// valgrind cannot run it: these cases exist only in the ordinary build.
-#ifndef __SANITIZE_ADDRESS__
-
 // Runs the program with the heap refusing the nth request of size bytes.
 RunResult refusing(const RunOptions &base, int size, int nth) {
     RunOptions run = base;
     run.environment.push_back(std::string("LD_PRELOAD=") + VERRANT_REFUSE_ALLOC_LIBRARY);
     run.environment.push_back("REFUSE_MALLOC_SIZE=" + std::to_string(size));
     run.environment.push_back("REFUSE_MALLOC_NTH=" + std::to_string(nth));
+    // A sanitized program would otherwise refuse to start behind the library.
+    run.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
     return run_program(run);
 }
 
@@ -135,6 +133,8 @@ TEST_F(Faults, AMissingCopyBufferSkipsOnlyThatLevel) {
     EXPECT_EQ(expected.size(), 127u - 30u);
 }
 
+// Valgrind cannot run a sanitized program.
+#ifndef __SANITIZE_ADDRESS__
 TEST_F(Faults, ValgrindFindsNoErrorsOrLeaks) {
     if (system("command -v valgrind >/dev/null 2>&1") != 0)
         SKIP_OR_FAIL_FOR_LACK_OF("valgrind");

@@ -39,6 +39,13 @@ fuzz() {
   return 1
 }
 
+# The lines and branches of the Linux program that the sanitized build's
+# tests ran; below every one of each, the step fails.
+coverage() {
+  gcovr --root . --filter 'dialogue/' --filter 'platform/' --filter 'tree/' --exclude '.*_test\.cpp' \
+    --print-summary --fail-under-line 100 --fail-under-branch 100 build/sanitize
+}
+
 benchmark() {
   if [ "$(id -u)" -eq 0 ]; then bash bench/run.sh --tiny; else echo "Not run: the benchmark, which mounts drives: root only"; fi
 }
@@ -49,12 +56,16 @@ benchmark() {
 if [ "$(id -u)" -eq 0 ]; then export VERRANT_REQUIRE_EVERY_TEST=1; fi
 
 step "build and CTest" test build_and_test test
+# Only this run's counts may stand for what the tests ran.
+find build/sanitize -name '*.gcda' -delete 2>/dev/null
 step "the Linux program's tests under the sanitizers" sanitize build_and_test sanitize
+step "coverage of the Linux program by those tests" coverage coverage
 step "fuzzing the input reader for ${fuzz_seconds} s" fuzz fuzz
 step "package checks" packages bash tests/packages.sh
 step "benchmark, tiny size" benchmark benchmark
 
 printf '\n=== Summary\n%s\n' "$(printf '%s\n' "${summary[@]}")"
+grep -h '^lines: \|^branches: ' "$logs/coverage.log"
 # The tests that did not run, with the line their skip gave as the reason.
 python3 - "$logs"/test.xml "$logs"/sanitize.xml <<'PY'
 import os, sys, xml.etree.ElementTree as tree
