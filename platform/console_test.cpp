@@ -144,6 +144,15 @@ TEST_F(FileOutput, LeavesInBlocksNotLines) {
     EXPECT_EQ(written().size(), 17170u);
 }
 
+TEST_F(FileOutput, ALineThatEndsAtTheBlocksLastByteKeepsEveryByte) {
+    std::string before(16384 - 16, 'a');
+    print_text(before.c_str());
+    EXPECT_EQ(print_lines("0123456789", 10, 3), 0);
+    EXPECT_EQ(print_lines("after", 5, 1), 0);
+    flush_output();
+    EXPECT_EQ(written(), before + "0123456789\r\n\r\n\r\nafter\r\n");
+}
+
 TEST(FailedOutput, StaysFailedAndDropsEverything) {
     int fd = open("/dev/full", O_WRONLY);
     attach_console(-1, fd);

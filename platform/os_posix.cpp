@@ -10,8 +10,9 @@
 
 namespace {
 
-// A vanished reader of standard output must fail the write, not end the process.
-bool broken_pipe_ignored = false;
+// A vanished reader of standard output must fail the write, not end the
+// process: broken pipes are ignored from the start of the run.
+[[maybe_unused]] const auto broken_pipe_default = signal(SIGPIPE, SIG_IGN);
 
 // The POSIX path of the last path given. Byte i of a drive-letter path
 // stands at i + drive_root_length here, since "X:" becomes drive_root "/x"
@@ -58,13 +59,7 @@ bool map_path(const char *path) {
 
 int os_read(int stream, char *buffer, int cap) { return static_cast<int>(read(stream, buffer, cap)); }
 
-int os_write(int stream, const char *bytes, int length) {
-    if (!broken_pipe_ignored) {
-        signal(SIGPIPE, SIG_IGN);
-        broken_pipe_ignored = true;
-    }
-    return static_cast<int>(write(stream, bytes, length));
-}
+int os_write(int stream, const char *bytes, int length) { return static_cast<int>(write(stream, bytes, length)); }
 
 bool os_is_terminal(int stream) { return isatty(stream) == 1; }
 

@@ -32,9 +32,11 @@ TEST_F(MakeDirectory, CreatesExactlyTheNamedFolder) {
     EXPECT_EQ(make_directory("C:\\1_100billion\\002_billion"), 0);
     EXPECT_EQ(make_directory("C:\\.x\\"), 0);  // names that only start with dots
     EXPECT_EQ(make_directory("C:\\..x\\"), 0);
+    EXPECT_EQ(make_directory("C:\\y"), 0);  // the shortest path
     EXPECT_EQ(folders_below("drives/c", "C:\\"),
               (std::vector<std::string>{"C:\\..x\\", "C:\\.x\\", "C:\\1_100billion\\",
-                                        "C:\\1_100billion\\001_billion\\", "C:\\1_100billion\\002_billion\\"}));
+                                        "C:\\1_100billion\\001_billion\\", "C:\\1_100billion\\002_billion\\",
+                                        "C:\\y\\"}));
 }
 
 // Drive letters A to Z in either case, the last one too; a folder gets the
@@ -115,11 +117,13 @@ TEST_F(MakeDirectory, PathsUpToTheSystemsLimitAreMadeAndLongerOnesFail) {
     while (path.size() < 4000) path += "n\\", folders += "/n";
     make_folders(folders);
     EXPECT_EQ(make_directory((path + "last\\").c_str()), 0);
-    EXPECT_TRUE(is_folder(folders + "/last"));
+    ASSERT_EQ(rmdir((folders + "/last").c_str()), 0);
     while (path.size() < 4200) path += "m\\";
-    for (size_t length = 4070; length < path.size(); length++)
+    // The longest first, straight after the last folder made: it is not made again.
+    for (size_t length = path.size() - 1; length >= 4070; length--)
         EXPECT_EQ(make_directory(path.substr(0, length).c_str()), -1) << length;
     EXPECT_FALSE(is_folder(folders + "/m"));
+    EXPECT_FALSE(is_folder(folders + "/last"));
 }
 
 }  // namespace
