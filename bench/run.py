@@ -18,13 +18,11 @@ DRIVE_OF = {"verrant": DRIVE, "echo-floor": "/mnt/d"}
 TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests")
 # Per drive: widths (making, full); mkfs words and size in MiB (making,
 # full); the room a filler file leaves on the full one, in KiB (None: none).
-# A full drive refuses folders several times as fast as one with room takes
-# them: width 14 keeps each such run seconds long, not a fraction of one.
 DRIVES = {
-    "tmpfs": ((10, 14), None, None),
-    "ext4": ((6, 14), ((["-b", "1024", "-N", "70000"], 1024), (["-N", "64"], 64)), None),
-    "xfs": ((6, 14), (([], 1024), ([], 300)), 512),
-    "btrfs": ((6, 14), (([], 1024), (["--mixed"], 128)), 4096),
+    "tmpfs": ((10, 10), None, None),
+    "ext4": ((6, 10), ((["-b", "1024", "-N", "70000"], 1024), (["-N", "64"], 64)), None),
+    "xfs": ((6, 10), (([], 1024), ([], 300)), 512),
+    "btrfs": ((6, 10), (([], 1024), (["--mixed"], 128)), 4096),
     "ntfs": ((5, 5), (([], 1024), ([], 16)), 256),
     "wine": ((5, 5), None, None),
 }
