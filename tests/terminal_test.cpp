@@ -90,19 +90,14 @@ TEST_P(CtrlCAtATerminal, StopsTheWalkAtOnceKeepingEveryFolderItMade) {
     std::vector<std::string> walk = walk_paths(letter, 4);
     ASSERT_LT(echoed.size(), walk.size());
     // Wine's console draws the screen itself and may show a line again as it
-    // scrolls: there the paths shown as made are read as a set.
+    // scrolls: there only the paths shown as made are checked, as a set.
     WalkCheck check = check_walk(echoed, walk);
     EXPECT_TRUE(check.in_walk_order || under_wine()) << check.first_mismatch;
-    std::vector<std::string> made;
-    for (const Echoed &path : echoed)
-        if (!path.failed) made.push_back(path.path);
-    std::sort(made.begin(), made.end());
-    made.erase(std::unique(made.begin(), made.end()), made.end());
     std::vector<std::string> on_disk = drives_.folders_on(letter), prefix(walk.begin(), walk.begin() + on_disk.size());
     std::sort(prefix.begin(), prefix.end());
     EXPECT_EQ(on_disk, prefix);
-    EXPECT_TRUE(std::includes(on_disk.begin(), on_disk.end(), made.begin(), made.end()));
-    EXPECT_GT(made.size(), 300u);
+    EXPECT_TRUE(std::includes(on_disk.begin(), on_disk.end(), check.made.begin(), check.made.end()));
+    EXPECT_GT(check.made.size(), 300u);
 }
 
 // Wine's console does not hand a typed Ctrl-Z to the program as a Windows

@@ -114,7 +114,8 @@ inline std::vector<Echoed> echoed_paths(const std::string &transcript) {
 }
 
 // How echoed paths match a walk: in walk order, every folder either made or
-// reported failed; the made ones sorted.
+// reported failed; the paths echoed as made, sorted, each once (a console
+// that draws the screen itself may show a line twice).
 struct WalkCheck {
     bool in_walk_order = false;
     std::string first_mismatch;  // where it is not in walk order
@@ -124,17 +125,16 @@ struct WalkCheck {
 inline WalkCheck check_walk(const std::vector<Echoed> &echoed, const std::vector<std::string> &walk) {
     WalkCheck check;
     check.in_walk_order = echoed.size() <= walk.size();
-    for (size_t i = 0; i < echoed.size() && check.in_walk_order; i++) {
-        if (echoed[i].path != walk[i]) {
+    for (size_t i = 0; i < echoed.size(); i++) {
+        if (check.in_walk_order && echoed[i].path != walk[i]) {
             check.in_walk_order = false;
             check.first_mismatch = "echoed #" + std::to_string(i) + ": " + echoed[i].path;
-        } else if (echoed[i].failed) {
-            check.failed++;
-        } else {
-            check.made.push_back(echoed[i].path);
         }
+        if (echoed[i].failed) check.failed++;
+        else check.made.push_back(echoed[i].path);
     }
     std::sort(check.made.begin(), check.made.end());
+    check.made.erase(std::unique(check.made.begin(), check.made.end()), check.made.end());
     return check;
 }
 
