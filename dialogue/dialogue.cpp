@@ -90,17 +90,20 @@ void compose_root() {
     strcat(pdir, "\\");
 }
 
-// Makes the root folder and, when it was made, the whole tree below it.
-void make_tree() {
+// Makes the root folder and, when it was made, the whole tree below it;
+// returns false when the root was not made or part of the tree was never
+// tried for want of memory. The verdict depends on the root alone.
+bool make_tree() {
     if (make_directory(pdir) != 0) {
         print_text("       Sorry; we failed to complete the process\n");
         print_line(pdir);
-        return;
+        return false;
     }
     print_line(pdir);
     print_text("\n");
-    build_level(1, pdir);
+    bool whole = build_level(1, pdir);
     print_text("       Congratulations! Process is complete\n");
+    return whole;
 }
 
 // Releases a buffer, or names it when it was never obtained.
@@ -117,20 +120,25 @@ void release_buffers() {
     release(pdir_level, "       Failed to free pdir_level\n");
 }
 
+// The dialogue, its buffers obtained; returns true when it did what was
+// asked: left at the answer N, or made the tree.
+bool converse() {
+    print_banner();
+    if (!confirmed()) return true;
+    if (!ask_drive_letter()) return false;
+    compose_root();
+    return make_tree();
+}
+
 }  // namespace
 
 int run_dialogue() {
     obtain_buffers();
     // A buffer that could not be obtained is never used: the release step
     // names it, and nothing else happens.
-    if (all_buffers_obtained()) {
-        print_banner();
-        if (confirmed() && ask_drive_letter()) {
-            compose_root();
-            make_tree();
-        }
-    }
+    bool done = all_buffers_obtained() && converse();
     release_buffers();
-    flush_output();
-    return 0;
+    // Output that could not be written fails the run, whatever else happened.
+    bool written = flush_output();
+    return done && written ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -192,7 +192,10 @@ int format_number(char *buffer, int value) {
     return 3;
 }
 
-void flush_output() { drain(); }
+bool flush_output() {
+    drain();
+    return !output.failed;
+}
 
 void attach_console(int input_stream, int output_stream) {
     input = InputStream{};

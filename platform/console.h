@@ -27,8 +27,9 @@ int print_lines(const char *text, int length, int line_ends);
 // terminator; returns the number of digits written.
 int format_number(char *buffer, int value);
 
-// Writes out whatever output is still pending; called once at the end of a run.
-void flush_output();
+// Writes out whatever output is still pending; called once at the end of a
+// run. Returns false when any byte printed in the run could not be written.
+bool flush_output();
 
 // Binds the console to the given input and output streams, with fresh state.
 // The program uses the standard streams; the unit tests attach their own.

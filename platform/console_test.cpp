@@ -129,7 +129,7 @@ TEST_F(FileOutput, LineFeedsBecomeCrLf) {
 
 TEST_F(FileOutput, TheLastByteIsWrittenOutToo) {
     EXPECT_EQ(print_text("x"), 1);
-    flush_output();
+    EXPECT_TRUE(flush_output());
     EXPECT_EQ(written(), "x");
 }
 
@@ -169,7 +169,7 @@ TEST(FailedOutput, StaysFailedAndDropsEverything) {
     EXPECT_EQ(print_text("y"), -1);
     EXPECT_EQ(print_line("z"), 1);
     EXPECT_EQ(print_lines("z", 1, 2), 1);
-    flush_output();
+    EXPECT_FALSE(flush_output());
     close(fd);
 }
 
@@ -199,7 +199,8 @@ TEST(FailedOutput, APipeWithoutReaderFailsTheStream) {
     close(ends[0]);
     attach_console(-1, ends[1]);
     print_text("lost\n");
-    flush_output();
+    // Only the last write-out fails, and says so.
+    EXPECT_FALSE(flush_output());
     EXPECT_EQ(print_text("a"), -1);
     close(ends[1]);
 }

@@ -1,23 +1,30 @@
 // The dialogue and a complete width-2 tree, on every program of the table: whole
-// transcripts compared byte for byte, and the folders on disk with those echoed.
+// transcripts compared byte for byte, the folders on disk with those echoed,
+// and the exit status: 0 when the run did what was asked, else 1.
 #include <gtest/gtest.h>
 
-#include "tests/programs.h"
+#include "tests/drive_image.h"
 #include "tests/transcript.h"
 
 namespace {
 
 class DialogueTest : public ProgramTest {
   protected:
-    // Runs the width-2 program; it must end cleanly, saying nothing on
+    // Runs the width-2 program; it must exit with status, saying nothing on
     // standard error but what Wine itself says.
-    std::string run(const std::string &input, OutputKind output = OutputKind::Pipe,
-                    InputKind kind = InputKind::Pipe) {
+    std::string run(const std::string &input, int status = 0, OutputKind output = OutputKind::Pipe,
+                    InputKind kind = InputKind::Pipe, const FileSystem *mounted = nullptr) {
         RunOptions options = drives_.options(input);
         options.output_kind = output;
         options.input_kind = kind;
+        // A Windows program's folders are made by the Wine server, which
+        // must start inside the namespace to see the mounted drive.
+        if (mounted)
+            options.command = with_drive_mounted(*mounted, drives_.path_of(drive_), options.command,
+                                                 GetParam().runner == Runner::Wine ? stop_wine_server() : "");
         RunResult result = run_program(options);
-        EXPECT_TRUE(result.exited && result.exit_status == 0) << result.exit_status << " " << result.error;
+        EXPECT_TRUE(result.exited && result.exit_status == status)
+            << input << ": " << result.exit_status << " " << result.error;
         EXPECT_TRUE(GetParam().runner == Runner::Wine || result.error.empty()) << result.error;
         return result.output;
     }
@@ -30,7 +37,7 @@ class DialogueTest : public ProgramTest {
 TEST_P(DialogueTest, AnswerNOrTheEndOfInputEndsAfterTheQuestion) {
     for (const char *input : {"n\n", "N\n", "  n  \n", "n", "", "\n\n  \t \n", "\r\n"})
         EXPECT_EQ(run(input), with_crlf(kOpening)) << input;
-    EXPECT_EQ(run("", OutputKind::Pipe, InputKind::File), with_crlf(kOpening));
+    EXPECT_EQ(run("", 0, OutputKind::Pipe, InputKind::File), with_crlf(kOpening));
     EXPECT_TRUE(drives_.folders_on(drive_).empty());
 }
 
@@ -44,7 +51,7 @@ TEST_P(DialogueTest, InvalidAnswersAskAgainUntilNOrEnd) {
 TEST_P(DialogueTest, CompleteRunMatchesTheTranscriptAndTheDisk) {
     std::string expected = full_transcript(drive_, kPrompt + "\n");
     for (OutputKind output : {OutputKind::Pipe, OutputKind::File}) {
-        std::string transcript = run("y\n" + letter_ + "\n", output);
+        std::string transcript = run("y\n" + letter_ + "\n", 0, output);
         EXPECT_EQ(transcript, expected);
         std::vector<std::string> echoed;
         for (const Echoed &path : echoed_paths(transcript)) echoed.push_back(path.path);
@@ -54,7 +61,7 @@ TEST_P(DialogueTest, CompleteRunMatchesTheTranscriptAndTheDisk) {
         remove_all(drives_.path_of(drive_) + "/1_100billion");
     }
     // Carriage returns before line feeds read as the line feeds alone.
-    EXPECT_EQ(run("\rY\r\n" + upper_ + "\r\n", OutputKind::File, InputKind::File), expected);
+    EXPECT_EQ(run("\rY\r\n" + upper_ + "\r\n", 0, OutputKind::File, InputKind::File), expected);
 }
 
 TEST_P(DialogueTest, FloppyAndNonLetterDrivesAreRefused) {
@@ -70,18 +77,33 @@ TEST_P(DialogueTest, AWholeWordAnswersBothQuestions) {
     EXPECT_EQ(drives_.folders_on('e').size(), 127u);
 }
 
-TEST_P(DialogueTest, ARootAlreadyThereOrAMissingDriveFailsAndMakesNothing) {
+TEST_P(DialogueTest, ARootAlreadyThereOrAMissingOrReadOnlyDriveFailsAndMakesNothing) {
+    std::string failed = with_crlf(kOpening + kPrompt + "\n" + kFailed + upper_ + ":\\1_100billion\\\n");
     make_folders(drives_.path_of(drive_) + "/1_100billion");
-    EXPECT_EQ(run("y\n" + letter_ + "\n"),
-              with_crlf(kOpening + kPrompt + "\n" + kFailed + upper_ + ":\\1_100billion\\\n"));
+    EXPECT_EQ(run("y\n" + letter_ + "\n", 1), failed);
     EXPECT_EQ(drives_.folders_on(drive_), std::vector<std::string>{upper_ + ":\\1_100billion\\"});
-    EXPECT_EQ(run("y\nm\n"), with_crlf(kOpening + kPrompt + "\n" + kFailed + "M:\\1_100billion\\\n"));
+    EXPECT_EQ(run("y\nm\n", 1), with_crlf(kOpening + kPrompt + "\n" + kFailed + "M:\\1_100billion\\\n"));
+    // An empty read-only drive, mounted over that one.
+    FileSystem read_only{"tmpfs", 0, "ro,size=64k", -1};
+    SKIP_OR_FAIL_FOR_LACK_OF(missing_for(read_only));
+    EXPECT_EQ(run("y\n" + letter_ + "\n", 1, OutputKind::Pipe, InputKind::Pipe, &read_only), failed);
+}
+
+// Output that cannot be written fails the run, even where only the last
+// write-out fails, and loses no folder.
+TEST_P(DialogueTest, OutputThatCannotBeWrittenFailsTheRunAndLosesNoFolder) {
+    for (OutputKind kind : {OutputKind::DevFull, OutputKind::ReaderGone, OutputKind::Closed}) {
+        run("n\n", 1, kind);
+        run("y\n" + letter_ + "\n", 1, kind);
+        EXPECT_EQ(drives_.folders_on(drive_).size(), 127u) << static_cast<int>(kind);
+        remove_all(drives_.path_of(drive_) + "/1_100billion");
+    }
 }
 
 TEST_P(DialogueTest, EndOfInputAtTheDriveQuestionsEndsQuietly) {
-    EXPECT_EQ(run("y\n"), with_crlf(kOpening + kPrompt + "\n"));
-    EXPECT_EQ(run("y\na\n"), with_crlf(kOpening + kPrompt + "\n" + kFloppy + kReenter + "\n"));
-    EXPECT_EQ(run("x\ny\n7"), with_crlf(kOpening + kInvalid + kPrompt + "\n" + kReenter + "\n"));
+    EXPECT_EQ(run("y\n", 1), with_crlf(kOpening + kPrompt + "\n"));
+    EXPECT_EQ(run("y\na\n", 1), with_crlf(kOpening + kPrompt + "\n" + kFloppy + kReenter + "\n"));
+    EXPECT_EQ(run("x\ny\n7", 1), with_crlf(kOpening + kInvalid + kPrompt + "\n" + kReenter + "\n"));
     EXPECT_TRUE(drives_.folders_on(drive_).empty());
 }
 

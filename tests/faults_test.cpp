@@ -1,14 +1,14 @@
-// Faults a user can meet, on the real program: a read-only drive, outputs and
-// inputs that cannot be used, hostile input, and a heap that refuses a request.
+// Faults a user can meet, on the real program: inputs that cannot be used,
+// hostile input, and a heap that refuses a request. Each exit status says
+// whether the run did what was asked.
 #include <gtest/gtest.h>
 
-#include "tests/drive_image.h"
+#include "tests/programs.h"
 #include "tests/transcript.h"
 
 namespace {
 
 const std::string kAsked = kPrompt + "\n";
-const std::string kRootFailed = kFailed + "C:\\1_100billion\\\n";
 
 class Faults : public ::testing::Test {
   protected:
@@ -16,9 +16,10 @@ class Faults : public ::testing::Test {
 
     size_t folders_made() { return drives_.folders_on('c').size(); }
 
-    static void expect_clean_exit(const RunResult &result) {
+    // The program exited with status, saying nothing on standard error.
+    static void expect_exit(const RunResult &result, int status) {
         EXPECT_TRUE(result.exited) << "signal " << result.signal;
-        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.exit_status, status);
         EXPECT_EQ(result.error, "");
     }
 
@@ -26,33 +27,12 @@ class Faults : public ::testing::Test {
     std::string drive_ = drives_.add('c');
 };
 
-TEST_F(Faults, AReadOnlyDriveFailsAtTheRoot) {
-    FileSystem read_only{"tmpfs", 0, "ro,size=64k", -1};
-    SKIP_OR_FAIL_FOR_LACK_OF(missing_for(read_only));
-    RunOptions run = options("y\nc\n");
-    run.command = with_drive_mounted(read_only, drive_, run.command);
-    RunResult result = run_program(run);
-    expect_clean_exit(result);
-    EXPECT_EQ(result.output, with_crlf(kOpening + kAsked + kRootFailed));
-}
-
-TEST_F(Faults, OutputThatCannotBeWrittenLosesNoFolder) {
-    for (OutputKind kind : {OutputKind::DevFull, OutputKind::ReaderGone, OutputKind::Closed}) {
-        RunOptions run = options("y\nc\n");
-        run.output_kind = kind;
-        RunResult result = run_program(run);
-        expect_clean_exit(result);
-        EXPECT_EQ(folders_made(), 127u) << static_cast<int>(kind);
-        remove_all(drive_ + "/1_100billion");
-    }
-}
-
 TEST_F(Faults, InputThatCannotBeReadCountsAsTheEnd) {
     for (InputKind kind : {InputKind::Directory, InputKind::Closed}) {
         RunOptions run = options("");
         run.input_kind = kind;
         RunResult result = run_program(run);
-        expect_clean_exit(result);
+        expect_exit(result, 0);
         EXPECT_EQ(result.output, with_crlf(kOpening));
     }
 }
@@ -62,7 +42,7 @@ TEST_F(Faults, HostileInputShapes) {
     // A megabyte of blanks before each answer.
     std::string blanks(1 << 20, ' ');
     RunResult result = run_program(options(blanks + "y" + blanks + "\n" + blanks + "c\n"));
-    expect_clean_exit(result);
+    expect_exit(result, 0);
     EXPECT_EQ(result.output, tree);
     remove_all(drive_ + "/1_100billion");
     // One byte at a time.
@@ -74,6 +54,7 @@ TEST_F(Faults, HostileInputShapes) {
     remove_all(drive_ + "/1_100billion");
     // Ctrl-Z within a fill drops the rest of that fill: the drive answer is lost.
     result = run_program(options("y\x1a\nc\n"));
+    expect_exit(result, 1);
     EXPECT_EQ(result.output, with_crlf(kOpening + kAsked));
     // NUL bytes answer nothing usable.
     result = run_program(options(std::string("\0\ny\n\0\n\0c\n", 10)));
@@ -104,23 +85,25 @@ TEST_F(Faults, AMissingWorkingBufferIsNamedAndNothingElseHappens) {
     };
     for (auto [size, nth, message] : cases) {
         RunResult result = refusing(options("y\nc\n"), size, nth);
-        expect_clean_exit(result);
+        expect_exit(result, 1);
         EXPECT_EQ(result.output, with_crlf(message)) << size << " " << nth;
         EXPECT_EQ(folders_made(), 0u);
     }
 }
 
+// The verdict depends on the root alone, but the run failed: part of the tree
+// was never tried.
 TEST_F(Faults, AMissingCopyBufferSkipsOnlyThatLevel) {
     // The first level's buffer: the root is made, nothing below it.
     RunResult result = refusing(options("y\nc\n"), 132, 1);
-    expect_clean_exit(result);
+    expect_exit(result, 1);
     EXPECT_EQ(result.output, with_crlf(kOpening + kAsked + "C:\\1_100billion\\\n\n" + kSuccess));
     EXPECT_EQ(folders_made(), 1u);
     remove_all(drive_ + "/1_100billion");
     // The third entry is level 3 under the first level 2 folder: only the
     // folders below that one are missing.
     result = refusing(options("y\nc\n"), 132, 3);
-    expect_clean_exit(result);
+    expect_exit(result, 1);
     const std::string parent = "C:\\1_100billion\\001_billion\\001_10000_million\\";
     std::vector<std::string> expected;
     for (const std::string &path : walk_paths('C', 2)) {
@@ -142,7 +125,7 @@ TEST_F(Faults, ValgrindFindsNoErrorsOrLeaks) {
     run.command = {"valgrind", "-q", "--error-exitcode=99", "--leak-check=full", "--show-leak-kinds=all",
                    "--errors-for-leak-kinds=all", native_program().width2};
     RunResult result = run_program(run);
-    expect_clean_exit(result);
+    expect_exit(result, 0);
     EXPECT_EQ(result.output, full_transcript('c', kAsked));
 }
 

@@ -58,22 +58,24 @@ inline void create_level_folder(int level, int index, int parent_length, int len
 
 }  // namespace
 
-void build_level(int level, const char *parent_path) {
+bool build_level(int level, const char *parent_path) {
     // Every entry to a level obtains a buffer for a copy of its parent's
-    // path; a heap that cannot give it ends the walk of this level, and only
-    // that part of the tree is missing. The path itself stays where it
-    // stands, in pdir_level, which the levels below write only after it, so
-    // the copy is never written.
+    // path; a heap that cannot give it ends the walk of this level, only
+    // that part of the tree is missing, and the caller learns of it. The
+    // path itself stays where it stands, in pdir_level, which the levels
+    // below write only after it, so the copy is never written.
     char *copy = static_cast<char *>(malloc(COPY_CAPACITY));
-    if (copy == nullptr) return;
+    if (copy == nullptr) return false;
     // The dialogue's root path is copied in, with every level's suffix after
     // it: each level's paths have one length, so each suffix has one place.
     int parent_length = static_cast<int>(strlen(parent_path));
     if (parent_path != pdir_level) lay_out_levels(level, parent_path, parent_length);
     int length = parent_length + NUMBER_DIGITS + static_cast<int>(level_suffixes[level - 1].size()) + 1;
+    bool whole = true;
     for (int index = 1; index <= folders_per_level; index++) {
         create_level_folder(level, index, parent_length, length);
-        if (level < LEAF_LEVEL) build_level(level + 1, pdir_level);
+        if (level < LEAF_LEVEL && !build_level(level + 1, pdir_level)) whole = false;
     }
     free(copy);
+    return whole;
 }

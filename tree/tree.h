@@ -19,7 +19,8 @@ const int LEAF_LEVEL = 6;
 const unsigned COPY_CAPACITY = 132;
 
 // Makes every folder of level under parent_path and, above the leaf level,
-// everything below each of them.
-void build_level(int level, const char *parent_path);
+// everything below each of them. Returns false when a level's copy buffer
+// was refused, so that part of the tree was never tried.
+bool build_level(int level, const char *parent_path);
 
 #endif
