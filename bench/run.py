@@ -26,7 +26,9 @@ DRIVES = {
     "ntfs": ((5, 5), (([], 1024), ([], 16)), 256),
     "wine": ((5, 5), None, None),
 }
-# Drives whose ratios have targets; the others are reported only.
+# Drives whose making ratios have targets; the others, and every full drive,
+# are reported only: a full drive's guard is the instruction test, which does
+# not drift with the machine (bench/README.md tells why).
 TARGET_DRIVES = ("tmpfs", "ext4", "xfs", "btrfs")
 TARGET = 0.98
 
@@ -322,7 +324,8 @@ def measure(args, kind, shuffle):
 def judge(rows, private):
     """Prints whether each target was met."""
     checks = [("%s, %s: at least %.2f of the echo floor, median and fastest" % (row[0], row[1], TARGET),
-               min(row[4][0][0], row[4][1][0]) >= TARGET) for row in rows if row[0] in TARGET_DRIVES]
+               min(row[4][0][0], row[4][1][0]) >= TARGET) for row in rows
+              if row[0] in TARGET_DRIVES and row[1] == "making"]
     checks += [("%s, %s: at most 1.02 system calls a folder, writes aside" % row[:2], row[5] <= 1.02)
                for row in rows if row[5] is not None]
     checks += [("private memory at most 256 KiB", max(private.values()) <= 256),
