@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs with apt-get (through sudo unless root) what Verrant needs on Debian 12 and 13:
-#   bash install-packages.sh build   to build the program and its package
+#   bash install-packages.sh build   to build the program and its package, and read its manual page
 #   bash install-packages.sh test    that, and every test's needs: the lists below, a cross
 #     compiler per row of cmake/architectures.txt, Wine (32-bit too where the kernel runs it)
 set -euo pipefail
 cd "$(dirname "$0")"
 
-build=(cmake make g++ dpkg-dev file)
+build=(cmake make g++ dpkg-dev file man-db)
 tests=(clang libclang-rt-dev libgtest-dev libgmock-dev valgrind strace python3 util-linux
-  mount findutils git e2fsprogs xfsprogs btrfs-progs ntfs-3g exfatprogs exfat-fuse lintian rpm rpmlint devscripts blhc man-db libimage-exiftool-perl diffoscope-minimal gcovr
+  mount findutils git e2fsprogs xfsprogs btrfs-progs ntfs-3g exfatprogs exfat-fuse lintian rpm rpmlint devscripts blhc libimage-exiftool-perl diffoscope-minimal gcovr
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 qemu-user)
 # g++-<triplet> for every row of the table of architectures but the native one.
 tests+=($(awk '/^[a-z]/ && $3 != "-" {print "g++-" $2}' cmake/architectures.txt))
